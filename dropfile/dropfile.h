@@ -1,0 +1,81 @@
+// Choosing the drop-file format by name, the rules all formats share, and the dispatch
+// to each format family's reader and writer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum DropFileType : int16_t {
+  kNoDropFile = 0,
+  kPcboardSys = 1,
+  kUsersSys = 2,
+  kDoorSys = 3,
+  kCallinfoBbs = 4,
+  kChainTxt = 5,
+  kDorinfoDef = 6,
+  kSfdoorsDat = 7,
+  kUserinfoDat = 8,
+  kGtuserBbs = 9,
+  kTribbsSys = 10,
+};
+
+// One row of the selection table: how the name is recognised, the location code the
+// reader hands to RequireFile, and the family's reader and writer (null: not written).
+struct DropFileFormat {
+  DropFileType type;
+  const char* name;    // e.g. "DOOR.SYS"
+  bool containment;    // the last 12 characters contain `name` (DORINFOx.DEF)
+  int locationCode;    // 0: none
+  void (*read)();
+  void (*write)();
+};
+const std::vector<DropFileFormat>& DropFileFormats();
+// The format whose name ends `upperPath`, first match in table order; nullptr if none.
+const DropFileFormat* FindDropFileFormat(const std::string& upperPath);
+
+void ReadDropFile();   // may end the program
+void WriteDropFile();  // a failed write is a Fault (disk full, path not found, ...)
+
+// Returns when the file exists; otherwise "Error reading System File!!", a pause and
+// error 53 with `locationCode` through the error reporter (does not return).
+void RequireFile(const std::string& path, int locationCode);
+int16_t PortFromText(const std::string& text);
+int16_t MinuteOfDay(const std::string& text);
+
+// --- shared helpers of the text formats ---
+
+// The numeric value of a text: leading blanks skipped, optional sign, digits with an
+// optional decimal point up to the first character that cannot continue it; 0 if none.
+double NumericValue(const std::string& text);
+// Rounded to the nearest integer, halves to the even neighbour, into a 16/32-bit field;
+// a value the field cannot take is the Overflow fault (6).
+int16_t ToInt16(double value);
+int32_t ToInt32(double value);
+int16_t NumberField16(const std::string& text);  // ToInt16(NumericValue(text))
+int32_t NumberField32(const std::string& text);
+
+std::string Trim(const std::string& text);       // blanks at both ends removed
+std::string UpperCase(const std::string& text);  // letters a-z only
+std::string LeftText(const std::string& text, size_t count);
+std::string RightText(const std::string& text, size_t count);
+std::string MidText(const std::string& text, size_t start1, size_t count = std::string::npos);
+
+// The first `maxLines` lines of a text drop file, each trimmed unless `trim` is false;
+// lines the file lacks are empty. The file must exist (RequireFile first).
+std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim = true);
+// Writes lines, each followed by CR LF, replacing the file whole; a failure is a Fault.
+void WriteDropLines(const std::string& path, const std::vector<std::string>& lines);
+// "Y"/"N" helpers and decimal text of a number without blanks.
+std::string YesNo(bool on);
+std::string NumberText(int64_t value);
+
+// The path under which the door opens the drop file (its own letter case, else a
+// case-insensitive match), and the same for a sibling file in the drop file's folder.
+std::string DropFileOpenPath();
+std::string SiblingOpenPath(const std::string& fileName);
+
+// --- format family entry points ---
+void ReadDoorSys();
+void WriteDoorSys();

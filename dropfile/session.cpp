@@ -1,0 +1,5 @@
+#include "dropfile/session.h"
+
+DoorSession session;
+
+void ResetSession() { session = DoorSession{}; }

@@ -1,0 +1,66 @@
+// DoorSession: the one record of caller, account, connection, screen, sysop and time
+// data, filled from the BBS drop file at start and written back to it at the end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct DoorSession {
+  // Drop-file bookkeeping.
+  int16_t dropFileType = 0;
+  std::string dropFilePath;         // trimmed, upper-cased, tokens expanded: for recognition
+  std::string dropFilePathAsWritten;  // the same in the configuration file's own letter case
+  std::map<int, std::string> keptLines;
+  std::map<int, int32_t> keptNumbers;
+  std::vector<unsigned char> pcbSysRecord;
+  std::vector<unsigned char> pcbUserRecord;
+  std::vector<unsigned char> usersSysRecord;
+  int16_t usersSysVersion = 0;
+  std::string pcbUsersPath;
+
+  // Caller identity.
+  std::string userName, firstName, lastName, userAlias, city, homePhone, dataPhone;
+  std::string password, birthDate;
+  int16_t userRecord = 0;
+
+  // Caller account.
+  int32_t securityLevel = 0;
+  int16_t timesOn = 0;
+  std::string lastDateOn;
+  int16_t pageLength = 0;
+  std::string expertMode, defaultProtocol, conferencesJoined, conferenceExited;
+  std::string expirationDate, lastNewFilesDate, userComment;
+  int32_t totalUploads = 0, totalDownloads = 0, uploadK = 0, downloadK = 0;
+  int32_t dailyDownloadK = 0, maxDailyDownloadK = 0, filesToday = 0;
+  int16_t maxDailyFiles = 0, timeCredits = 0, defaultColor = 0, doorsOpened = 0;
+  int16_t messagesLeft = 0, elapsedTimeOn = 0, minutesAllowed = 0;
+  int32_t allowedBytes = 0;
+
+  // Connection and node.
+  int16_t comPort = 0;
+  std::string comPortText, connectSpeed, portSpeed;
+  int16_t dataBits = 0, nodeNumber = 0, localMode = 0, errorCorrected = 0;
+
+  // Screen, terminal and sysop flags.
+  int16_t localDisplay = 0, printerOn = 0, pageBellOn = 0, callerAlarmOn = 0;
+  std::string sysopNextFlag, pcbNodeFlag, languageExt;
+  int16_t ansiEnabled = 0, graphicsTerminal = 0;
+  std::string graphicsMode;
+
+  // Time, in minutes.
+  std::string logonTime;
+  int16_t logonMinute = 0, minutesLeft = 0, minutesUsed = 0, minutesRemaining = 0;
+  int16_t sysopAdjustMinutes = 0, doorStartMinute = 0, minutesInDoor = 0;
+
+  // Other texts.
+  std::string bbsName, dropSysopFirstName, dropSysopLastName;
+  std::string configBbsName, configSysopName, configSysopFirstName, configSysopLastName;
+  std::string doorTitle, doorVersion;
+  int16_t keyboardTimeout = 0;
+};
+
+extern DoorSession session;
+void ResetSession();

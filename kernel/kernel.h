@@ -1,0 +1,109 @@
+// The door session kernel: start-up, the input routine and sysop keys, the watchers, the
+// single exit, the error trap and the standard prompts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Kernel state shared by the kernel's parts (one instance for the run).
+struct KernelState {
+  // Command line: the words as given, and the derived facts.
+  std::vector<std::string> commandWords;
+  std::string commandLine;     // words joined by one blank, own letter case
+  bool localCommand = false;   // LOCAL as a whole word: the local test session
+  std::string configPath;      // first word, own letter case
+
+  std::string crlfText, escText, blankText;
+  int16_t fossilMode = 0, comIrq = 0, fossilStatus = 0;
+  int32_t lastActivitySecond = 0;
+
+  // Input routine.
+  std::string inputResult;
+  int16_t suppressInputNewline = 0;
+  int16_t lastKeyCode = 0;
+  int16_t chatActive = 0;
+
+  // Caller link.
+  bool serialOpened = false;
+  bool carrierTrapArmed = false;
+
+  // Lines of the configuration file after line 4 (lines 5 and 6 for GTUSER.BBS).
+  std::vector<std::string> configExtraLines;
+  size_t configNextLine = 0;  // next of configExtraLines to take
+};
+extern KernelState kernel;
+void ResetKernel();
+
+// Ends the program: thrown by LeaveDoor, ReportError and the start-up's own fatal
+// screens, caught only by main (exit code 0). Not a std::exception on purpose, so no
+// handler for ordinary errors swallows it.
+struct DoorExit {};
+
+// A run-time failure: the error number of the message table and the place of failure.
+struct Fault {
+  int16_t code;
+  int16_t location = 0;
+};
+
+// Error numbers the door meets.
+enum FaultCode : int16_t {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kSubscriptOutOfRange = 9,
+  kFileNotFound = 53,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadRecordNumber = 63,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// --- start-up ---
+// Takes the program's arguments (without the program name).
+void SetCommandLine(const std::vector<std::string>& words);
+void StartDoor();
+
+// --- clock ---
+int32_t SecondsOfDay();
+void PauseSeconds(double seconds);
+
+// --- input ---
+void GetInput(int16_t maxLength, int32_t timeLimit, int16_t echoFg, int16_t echoBg,
+              int16_t autoReturn, const std::string& prompt, int16_t promptFg, int16_t promptBg,
+              int16_t promptRow, int16_t promptCol, int16_t echo);
+int16_t KeyCode(const std::string& key);
+void SysopChat();
+void SysopShell();
+
+// --- watchers ---
+void CheckTime(int32_t& lastActivity);
+[[noreturn]] void CarrierLost();
+[[noreturn]] void CarrierTrap();
+void ArmCarrierTrap();
+void DisarmCarrierTrap();
+// Runs the carrier trap if the link recorded a carrier loss (between program steps).
+void ServiceCarrierEvent();
+
+// --- exit ---
+[[noreturn]] void LeaveDoor(const std::string& mode);
+
+// --- error trap ---
+[[noreturn]] void ReportError(int16_t code, int16_t location);
+const char* ErrorMessage(int16_t code);
+std::string ErrorLogLine(int16_t code, int16_t location, const std::string& date,
+                         const std::string& time);
+void DrawBanner(const std::string& text, const std::string& fill, int16_t row, int16_t column,
+                uint8_t attribute);
+uint8_t MakeAttribute(int16_t foreground, int16_t background);
+// The 8x8 glyph of a character: 8 rows, top first, most significant bit leftmost.
+const uint8_t* BannerGlyph(unsigned char c);
+
+// --- prompts ---
+void PressEnter();
+void PressEnterOrExit();
+
+// Runs a door program's body: DoorExit ends it quietly, a Fault goes to the error trap,
+// any other failure is reported as the nearest run-time error. Returns the exit code (0).
+int RunDoorProgram(void (*body)());

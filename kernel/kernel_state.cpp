@@ -1,0 +1,5 @@
+#include "kernel/kernel.h"
+
+KernelState kernel;
+
+void ResetKernel() { kernel = KernelState{}; }

@@ -1,0 +1,101 @@
+// The local PC text screen as a plain value: 80x25 cells of character and attribute, a
+// cursor, the current attribute and the text window, plus an interpreter for the ANSI
+// sequences the door writes to the console device. The renderer draws it on a terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+
+struct ScreenCell {
+  unsigned char character = ' ';
+  unsigned char attribute = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
+  bool operator==(const ScreenCell&) const = default;
+};
+
+struct ScreenGrid {
+  std::array<ScreenCell, kScreenRows * kScreenColumns> cells{};
+  int cursorRow = 1, cursorColumn = 1;  // 1-based
+  bool cursorVisible = true;
+  bool operator==(const ScreenGrid&) const = default;
+  ScreenCell& At(int row, int column) { return cells[(row - 1) * kScreenColumns + column - 1]; }
+  const ScreenCell& At(int row, int column) const {
+    return cells[(row - 1) * kScreenColumns + column - 1];
+  }
+};
+
+class ConsoleScreen {
+ public:
+  ConsoleScreen();
+  void Reset();  // blank screen, light grey on black, window 1..23, cursor home
+
+  const ScreenGrid& Grid() const { return grid_; }
+
+  // Text-screen services (BIOS-like): all rows and columns 1-based, absolute.
+  void SetWindow(int top, int bottom);  // the scrolling text window
+  int WindowTop() const { return windowTop_; }
+  int WindowBottom() const { return windowBottom_; }
+  void MoveCursor(int row, int column);
+  void ShowCursor(bool visible);
+  void SetColour(int foreground, int background);  // foreground 16..31 blinks
+  unsigned char Attribute() const { return attribute_; }
+  void SetAttribute(unsigned char attribute) { attribute_ = attribute; }
+  void ClearWindow();  // the text window in the current attribute, cursor to its top left
+  void ClearAll();     // all 25 rows, cursor home
+  void PutCell(int row, int column, unsigned char character, unsigned char attribute);
+
+  // The console device: characters at the cursor, CR, LF (scrolls the window at its
+  // bottom), BS, BEL ignored, and the ANSI sequences: CSI r;c H/f, A B C D, s u, 2J, K,
+  // m (SGR colours, bold, blink, reset). RIP command lines are not drawn as text.
+  void Write(std::string_view bytes);
+
+  // Rows as text, one line per row, trailing blanks removed (for tests and logs).
+  std::string Dump(int firstRow = 1, int lastRow = kScreenRows) const;
+  std::string RowText(int row) const;
+
+ private:
+  ScreenGrid grid_;
+  unsigned char attribute_ = 0x07;
+  int windowTop_ = 1, windowBottom_ = 23;
+  int savedRow_ = 1, savedColumn_ = 1;
+  std::string pending_;  // an escape sequence split across writes
+  bool atLineStart_ = true;
+  int ripState_ = 0;     // inside a RIP command line (and its continuations)
+  bool bold_ = false, blink_ = false;
+  int sgrForeground_ = 7, sgrBackground_ = 0;
+
+  void PutChar(unsigned char c);
+  void LineFeed();
+  void ScrollWindow();
+  void ApplySgr(std::string_view params);
+  void ApplyCsi(std::string_view params, char final);
+};
+
+// Turns an old grid and a new one into the bytes that bring a terminal from the first
+// to the second: the PC character set as UTF-8, PC colours as SGR. An empty old grid
+// pointer means the terminal is in an unknown state: everything is drawn.
+std::string RenderScreenDiff(const ScreenGrid* old, const ScreenGrid& now);
+
+// UTF-8 text of one PC character set (code page 437) character.
+std::string_view PcCharacterUtf8(unsigned char c);
+
+// Decodes bytes from a terminal keyboard (xterm, the Linux console, tmux/screen) into PC
+// keys: one character each, or NUL + scan code for arrows, Home, F1-F10 and Alt-letters.
+// Bytes that may begin an unfinished sequence stay in the decoder until more arrive or
+// Flush is called (a lone ESC is the Esc key).
+class KeyDecoder {
+ public:
+  void Feed(std::string_view bytes);
+  bool HasKey() const;
+  std::string NextKey();  // "" when none
+  void Flush();           // an incomplete sequence is taken as what it is
+ private:
+  std::string pending_;
+  std::string keys_;  // decoded keys, each 1 or 2 bytes, kept as a queue of strings
+  std::basic_string<int> lengths_;
+  void Decode(bool flush);
+};

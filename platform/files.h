@@ -1,0 +1,48 @@
+// File helpers over the host's file system. The door names files the DOS way (upper
+// case, relative to the door directory); Linux names are case-sensitive, so a name that
+// is not found as written is looked up component by component ignoring case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The path under which `path` exists: as written, else by a case-insensitive match of
+// each component. Empty when no file matches.
+std::string ResolvePath(const std::string& path);
+bool FileExists(const std::string& path);  // ResolvePath(path) is not empty
+
+// A text file as lines: CR LF or a bare LF ends a line (neither is kept); a last line
+// without an ending counts when it is not empty. Bytes pass through unchanged, NUL
+// included. nullopt when the file cannot be opened.
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
+// The whole file's bytes, nullopt when it cannot be opened.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+
+// Outcome of a write: 0 when it worked, else the door's file error number
+// (61 disk full, 70 permission denied, 75 path/file access error, 76 path not found).
+using FileError = int;
+
+// Replaces `path` whole: writes a temporary file beside it, flushes it to disk and
+// renames it over the old one, so a crash or a full disk leaves the old or the new file.
+FileError ReplaceFile(const std::string& path, const std::string& bytes);
+// Appends `bytes` with one write (whole lines stay whole when several nodes append);
+// creates the file when missing.
+FileError AppendToFile(const std::string& path, const std::string& bytes);
+
+// An exclusive advisory lock (fcntl) held by all nodes and tallyset around a change of
+// the shared poll files. Blocks until it is had; released by the destructor.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::string& lockFilePath);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The error number for the errno of a failed file operation.
+int FileErrorFromErrno(int err);

@@ -1,0 +1,5 @@
+#include "poll/ballot.h"
+
+Ballot ballot;
+
+void ResetBallot() { ballot = Ballot{}; }

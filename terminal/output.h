@@ -1,0 +1,43 @@
+// The one road by which the door writes text: to the local screen when the local display
+// is on and to the caller when the call is remote, with colour markup turned into ANSI.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+// The shared output cursor and the status-area state.
+struct TerminalState {
+  int16_t cursorRow = 1;     // 1..23 after every PrintAt
+  int16_t cursorColumn = 1;  // 1..80 after every PrintAt
+  int16_t helpLineShown = 0;
+};
+extern TerminalState terminal;
+void ResetTerminal();
+
+void PrintAt(const std::string& text, int16_t foreground, int16_t background, int16_t blink,
+             int16_t bell, int16_t row, int16_t column, int16_t newline, int16_t centre,
+             int16_t caseMode, int16_t markup);
+void ClearScreen(int16_t background);
+void NewLines(int16_t count);
+void ClearToEndOfLine(int16_t row, int16_t column, int16_t background);
+// {foreground sequence (with ESC), background sequence}: together one 10-byte SGR prefix.
+std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background);
+void StripColourCodes(std::string& text, int start);
+
+// The local console device: writes bytes at the local cursor (the door's CONS: writes).
+void WriteLocalConsole(const std::string& bytes);
+
+// Output operations nest (PrintAt calls NewLines); a carrier loss the link recorded while
+// sending is acted on only when the outermost one returns.
+class OutputScope {
+ public:
+  OutputScope();
+  ~OutputScope();
+  void Done();  // at the normal end of the operation: runs the carrier trap if pending
+  OutputScope(const OutputScope&) = delete;
+  OutputScope& operator=(const OutputScope&) = delete;
+
+ private:
+  bool done_ = false;
+};

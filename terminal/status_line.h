@@ -1,0 +1,7 @@
+// The sysop status rows 24 and 25 of the local screen, and the time counters behind them.
+#pragma once
+
+void UpdateStatusLine();
+void ToggleHelpLine();
+// The time counters alone (first step of UpdateStatusLine).
+void UpdateTimeCounters();

@@ -1,0 +1,5 @@
+#include "terminal/output.h"
+
+TerminalState terminal;
+
+void ResetTerminal() { terminal = TerminalState{}; }
