@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dropfile/session.h"
+
 enum DropFileType : int16_t {
   kNoDropFile = 0,
   kPcboardSys = 1,
@@ -75,6 +77,33 @@ std::string NumberText(int64_t value);
 // case-insensitive match), and the same for a sibling file in the drop file's folder.
 std::string DropFileOpenPath();
 std::string SiblingOpenPath(const std::string& fileName);
+
+// Runs a reader or writer so that a fault raised inside it without a place of its own
+// (an overflowing number, a failed write) is reported with the format's location code.
+void AtDropFileLocation(int16_t locationCode, void (*body)());
+
+// One line of a text format as data: which session field it carries and how. Lines that
+// convert on the way in or out name their own read and write functions.
+enum class LineKind { kText, kNumber16, kNumber32, kYesNoFlag, kKept, kCustom };
+struct LineField {
+  int line;
+  LineKind kind;
+  std::string DoorSession::* text = nullptr;
+  int16_t DoorSession::* number16 = nullptr;
+  int32_t DoorSession::* number32 = nullptr;
+  void (*read)(const std::string& line) = nullptr;
+  std::string (*write)() = nullptr;
+};
+LineField TextLine(int line, std::string DoorSession::* field);
+LineField Number16Line(int line, int16_t DoorSession::* field);
+LineField Number32Line(int line, int32_t DoorSession::* field);
+LineField FlagLine(int line, int16_t DoorSession::* field);  // "Y" is -1, else 0
+LineField KeptLine(int line);                                // keptLines, verbatim
+LineField CustomLine(int line, void (*read)(const std::string&), std::string (*write)());
+// Assigns each field from its line (line numbers 1-based into `lines`; missing: empty).
+void ReadLineFields(const std::vector<LineField>& fields, const std::vector<std::string>& lines);
+// The line texts of the fields, in the table's order.
+std::vector<std::string> WriteLineFields(const std::vector<LineField>& fields);
 
 // --- format family entry points ---
 void ReadDoorSys();

@@ -2,17 +2,20 @@
 // single exit, the error trap and the standard prompts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 // Kernel state shared by the kernel's parts (one instance for the run).
 struct KernelState {
   // Command line: the words as given, and the derived facts.
   std::vector<std::string> commandWords;
-  std::string commandLine;     // words joined by one blank, own letter case
-  bool localCommand = false;   // LOCAL as a whole word: the local test session
-  std::string configPath;      // first word, own letter case
+  std::string commandLine;    // words joined by one blank, own letter case
+  bool localCommand = false;  // LOCAL as a whole word: the local test session
+  std::string configPath;     // first word, own letter case
 
   std::string crlfText, escText, blankText;
   int16_t fossilMode = 0, comIrq = 0, fossilStatus = 0;
@@ -23,8 +26,11 @@ struct KernelState {
   int16_t suppressInputNewline = 0;
   int16_t lastKeyCode = 0;
   int16_t chatActive = 0;
+  // A caller byte that arrived in the same pass as a local key waits for the next pass.
+  int16_t heldCallerByte = 0;
 
   // Caller link.
+  LinkChoice linkChoice;  // from -H<n>, -RAW, -STDIO; the serial device otherwise
   bool serialOpened = false;
   bool carrierTrapArmed = false;
 
@@ -50,6 +56,7 @@ struct Fault {
 enum FaultCode : int16_t {
   kIllegalFunctionCall = 5,
   kOverflow = 6,
+  kOutOfMemory = 7,
   kSubscriptOutOfRange = 9,
   kFileNotFound = 53,
   kDiskFull = 61,
@@ -63,6 +70,9 @@ enum FaultCode : int16_t {
 // --- start-up ---
 // Takes the program's arguments (without the program name).
 void SetCommandLine(const std::vector<std::string>& words);
+// The serial options of the words after the configuration path: fossilMode, comIrq
+// (IRQ from the environment for %IRQ%) and linkChoice. A start-up step.
+void ApplyCommandLineOptions();
 void StartDoor();
 
 // --- clock ---
@@ -76,6 +86,13 @@ void GetInput(int16_t maxLength, int32_t timeLimit, int16_t echoFg, int16_t echo
 int16_t KeyCode(const std::string& key);
 void SysopChat();
 void SysopShell();
+// Carries out one key of the sysop's local keyboard; true when it ends the input (Esc
+// during chat). Caller bytes never come here.
+bool RunSysopKey(const std::string& key);
+// F9: the local display on or off.
+void ToggleLocalDisplay();
+// Re-sends rows 1..23 of a saved local screen (see SaveLocalScreen) to both sides.
+void RedrawScreen(const std::array<uint16_t, 2000>& buffer);
 
 // --- watchers ---
 void CheckTime(int32_t& lastActivity);

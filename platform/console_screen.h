@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -58,19 +59,28 @@ class ConsoleScreen {
   std::string RowText(int row) const;
 
  private:
+  // Where the console device stands between bytes, so a sequence or a RIP command line
+  // split across two writes is still recognised.
+  enum class RipState { kText, kBang, kCommand, kCommandCr };
+
   ScreenGrid grid_;
   unsigned char attribute_ = 0x07;
   int windowTop_ = 1, windowBottom_ = 23;
   int savedRow_ = 1, savedColumn_ = 1;
   std::string pending_;  // an escape sequence split across writes
   bool atLineStart_ = true;
-  int ripState_ = 0;     // inside a RIP command line (and its continuations)
-  bool bold_ = false, blink_ = false;
-  int sgrForeground_ = 7, sgrBackground_ = 0;
+  RipState ripState_ = RipState::kText;
+  int ripBackslashes_ = 0;  // backslashes just before the current byte of a RIP line
 
+  void WriteByte(unsigned char c);
+  void WriteText(unsigned char c);
+  void WriteRip(unsigned char c);
+  bool EndRipLine();
+  void WriteEscape(unsigned char c);
   void PutChar(unsigned char c);
   void LineFeed();
   void ScrollWindow();
+  void FillCells(int row, int firstColumn, int lastColumn);
   void ApplySgr(std::string_view params);
   void ApplyCsi(std::string_view params, char final);
 };
@@ -94,8 +104,7 @@ class KeyDecoder {
   std::string NextKey();  // "" when none
   void Flush();           // an incomplete sequence is taken as what it is
  private:
-  std::string pending_;
-  std::string keys_;  // decoded keys, each 1 or 2 bytes, kept as a queue of strings
-  std::basic_string<int> lengths_;
+  std::string pending_;           // bytes that may begin an unfinished sequence
+  std::deque<std::string> keys_;  // decoded keys, each 1 or 2 bytes
   void Decode(bool flush);
 };

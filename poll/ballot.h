@@ -28,3 +28,16 @@ bool RecordVote(int picture, const std::string& name);
 void CastVote();
 // The poll's main flow; returns only by the program ending (DoorExit).
 void RunPoll();
+
+// --- helpers shared by the poll's own files ---
+
+// The lock file that serialises changes of the shared poll files across nodes.
+inline constexpr const char* kPollLockFile = "tallymo.lck";
+// The number of the picture a key chooses on the ballot (1..10), 0 for a key that names
+// none and -1 for the time-out result.
+int BallotChoice(const std::string& key);
+// One key from the caller or the sysop, the poll's standard wait (240 seconds, no echo);
+// the result upper-cased, "-1" after the time limit.
+std::string WaitForPollKey();
+// How many menu lines the picture count gives (0..10).
+int ShownPictures();

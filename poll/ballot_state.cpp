@@ -2,4 +2,6 @@
 
 Ballot ballot;
 
-void ResetBallot() { ballot = Ballot{}; }
+void ResetBallot() {
+  ballot = Ballot{};
+}

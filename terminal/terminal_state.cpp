@@ -2,4 +2,6 @@
 
 TerminalState terminal;
 
-void ResetTerminal() { terminal = TerminalState{}; }
+void ResetTerminal() {
+  terminal = TerminalState{};
+}

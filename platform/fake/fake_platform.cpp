@@ -5,9 +5,37 @@
 
 namespace {
 constexpr double kDay = 86400;
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[(month - 1) % 12];
 }
 
-FakePlatform::FakePlatform() { SetTime(1996, 3, 12, 14, 5, 9); }
+// The calendar date `days` after (or before) the date in `t`.
+void AddDays(LocalTime& t, int days) {
+  for (; days > 0; --days) {
+    if (++t.day <= DaysInMonth(t.year, t.month)) continue;
+    t.day = 1;
+    if (++t.month > 12) {
+      t.month = 1;
+      ++t.year;
+    }
+  }
+  for (; days < 0; ++days) {
+    if (--t.day >= 1) continue;
+    if (--t.month < 1) {
+      t.month = 12;
+      --t.year;
+    }
+    t.day = DaysInMonth(t.year, t.month);
+  }
+}
+}  // namespace
+
+FakePlatform::FakePlatform() {
+  SetTime(1996, 3, 12, 14, 5, 9);
+}
 
 void FakePlatform::SetTime(int year, int month, int day, int hour, int minute, int second) {
   base_ = LocalTime{year, month, day, 0, 0, 0};
@@ -20,7 +48,7 @@ LocalTime FakePlatform::Now() {
   int dayOffset = static_cast<int>(std::floor(whole / kDay));
   int seconds = whole - static_cast<int>(dayOffset * kDay);
   LocalTime t = base_;
-  t.day += dayOffset;  // tests stay within a month
+  AddDays(t, dayOffset);
   t.hour = seconds / 3600;
   t.minute = seconds / 60 % 60;
   t.second = seconds % 60;
@@ -46,11 +74,15 @@ void FakePlatform::HangUpAt(double at) {
   Deliver();
 }
 
-void FakePlatform::HangUpWhileSending() { hangUpWhileSending_ = true; }
+void FakePlatform::HangUpWhileSending() {
+  hangUpWhileSending_ = true;
+}
 void FakePlatform::SetEnv(const std::string& name, const std::string& value) {
   env_[name] = value;
 }
-void FakePlatform::FailOpenAsFossil() { fossilFails_ = true; }
+void FakePlatform::FailOpenAsFossil() {
+  fossilFails_ = true;
+}
 
 void FakePlatform::Deliver() {
   while (!script_.empty() && script_.front().at <= elapsed_ + 1e-9) {
@@ -104,7 +136,9 @@ std::optional<std::string> FakePlatform::GetEnv(const std::string& name) {
   return it->second;
 }
 
-void FakePlatform::ChooseLink(const LinkChoice& choice) { link = choice; }
+void FakePlatform::ChooseLink(const LinkChoice& choice) {
+  link = choice;
+}
 
 int FakePlatform::SerialOpen(const SerialSettings& settings) {
   ++opens;
@@ -121,7 +155,10 @@ void FakePlatform::SerialClose() {
 
 void FakePlatform::SerialSend(std::string_view bytes) {
   sends.emplace_back(bytes);
-  if (carrierLost_) return;
+  if (carrierLost_) {
+    carrierEvent_ = true;  // sending on a dead line is how the link notices the drop
+    return;
+  }
   if (hangUpWhileSending_) {
     hangUpWhileSending_ = false;
     sent.append(bytes.substr(0, bytes.size() / 2));
@@ -139,7 +176,9 @@ int FakePlatform::SerialReadByte() {
   return c;
 }
 
-bool FakePlatform::SerialCarrierLost() { return carrierLost_; }
+bool FakePlatform::SerialCarrierLost() {
+  return carrierLost_;
+}
 
 bool FakePlatform::TakeCarrierLossEvent() {
   bool event = carrierEvent_;

@@ -1,0 +1,125 @@
+// The run-time error trap: a failure the door does not handle itself is shown to the
+// sysop under a big "ERROR!" banner, appended to VESTRL.ERR and ends the program. The
+// caller is told nothing and the drop file is not written back.
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "kernel/kernel.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct MessageRow {
+  int16_t code;
+  const char* text;
+};
+
+constexpr MessageRow kMessages[] = {
+    {1, "NEXT without FOR"},    {2, "Syntax Error"},           {3, "RETURN without GOSUB"},
+    {4, "Out of DATA"},         {5, "Illegal Function Call"},  {6, "Overflow"},
+    {7, "Out of Memory"},       {9, "Subscript out of range"}, {10, "Duplicate Definition"},
+    {11, "Division by Zero"},   {13, "Type Mismatch"},         {14, "Out of String Space"},
+    {24, "Device Timeout"},     {26, "FOR without NEXT"},      {29, "WHILE without WEND"},
+    {30, "WEND without WHILE"}, {50, "FIELD overflow"},        {52, "Bad File Number"},
+    {53, "File not found"},     {54, "Bad File Mode"},         {55, "File already OPEN"},
+    {57, "Device I/O Error"},   {58, "File Already Exists"},   {61, "Disk Full"},
+    {62, "Input Past End"},     {63, "Bad record number"},     {64, "Bad file name"},
+    {68, "Device unavailable"}, {70, "Permission denied"},     {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
+// A blank (or "-" when negative), the digits and one trailing blank.
+std::string NumberField(int value) {
+  std::string sign = value < 0 ? "-" : " ";
+  return sign + std::to_string(value < 0 ? -value : value) + " ";
+}
+
+// The log lives in the door directory; an existing file of another letter case is used.
+std::string ErrorLogPath() {
+  std::string found = ResolvePath("VESTRL.ERR");
+  return found.empty() ? "VESTRL.ERR" : found;
+}
+
+void ShowError(const char* message) {
+  ConsoleScreen& screen = Os().Screen();
+  screen.ClearAll();
+  Os().Bell();
+  DrawBanner("ERROR!", "#", 8, 20, 207);
+  screen.MoveCursor(20, 20);
+  screen.SetColour(28, 0);
+  screen.Write(message);
+  screen.SetColour(15, 0);
+  screen.Write("  Aborting.......\r\n");
+}
+
+// The report ends the program; whatever goes wrong inside it cannot be reported again.
+void ReportQuietly(int16_t code, int16_t location) {
+  try {
+    ReportError(code, location);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+const char* ErrorMessage(int16_t code) {
+  for (const MessageRow& row : kMessages) {
+    if (row.code == code) return row.text;
+  }
+  return "Undefined error";
+}
+
+std::string ErrorLogLine(int16_t code, int16_t location, const std::string& date,
+                         const std::string& time) {
+  return "Vestrel: ERROR # " + NumberField(code) + " in Line" + NumberField(location) + " ON " +
+         date + " AT " + time;
+}
+
+uint8_t MakeAttribute(int16_t foreground, int16_t background) {
+  return static_cast<uint8_t>(background * 16 + (foreground & 16) * 8 + (foreground & 15));
+}
+
+void DrawBanner(const std::string& text, const std::string& fill, int16_t row, int16_t column,
+                uint8_t attribute) {
+  unsigned char fillCharacter = fill.empty() ? 219 : static_cast<unsigned char>(fill[0]);
+  ConsoleScreen& screen = Os().Screen();
+  for (size_t k = 0; k < text.size(); ++k) {
+    const uint8_t* glyph = BannerGlyph(static_cast<unsigned char>(text[k]));
+    for (int r = 0; r < 8; ++r) {
+      for (int bit = 0; bit < 8; ++bit) {
+        if (!(glyph[r] & (0x80 >> bit))) continue;
+        long y = row + r;
+        long x = column + 8 * static_cast<long>(k) + bit;
+        // A banner that runs off the screen is cut there.
+        if (y < 1 || y > kScreenRows || x < 1 || x > kScreenColumns) continue;
+        screen.PutCell(static_cast<int>(y), static_cast<int>(x), fillCharacter, attribute);
+      }
+    }
+  }
+}
+
+void ReportError(int16_t code, int16_t location) {
+  // The log line carries the moment of the failure, not the end of the wait below.
+  LocalTime now = Os().Now();
+  ShowError(ErrorMessage(code));
+  Os().Sleep(2, true);
+  std::string line = ErrorLogLine(code, location, DateText(now), ClockText(now)) + "\r\n";
+  AppendToFile(ErrorLogPath(), line);  // a failed log write cannot be reported again
+  throw DoorExit{};
+}
+
+int RunDoorProgram(void (*body)()) {
+  try {
+    body();
+  } catch (const DoorExit&) {
+  } catch (const Fault& fault) {
+    ReportQuietly(fault.code, fault.location);
+  } catch (const std::bad_alloc&) {
+    ReportQuietly(kOutOfMemory, 0);
+  } catch (...) {
+    ReportQuietly(kIllegalFunctionCall, 0);
+  }
+  return 0;
+}

@@ -1,0 +1,240 @@
+// GetInput: the one wait of the door. Reads a line or a hot key from the caller and the
+// sysop's keyboard at once, echoes, edits, wraps at word boundaries, and keeps the session
+// alive (time, inactivity, carrier, status rows, sysop keys) while it waits.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dropfile/session.h"
+#include "kernel/kernel.h"
+#include "platform/platform.h"
+#include "terminal/output.h"
+#include "terminal/status_line.h"
+
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr char kBackspace = 8;
+constexpr char kReturn = 13;
+
+// The local state of one call; nested calls each have their own.
+struct InputCall {
+  int16_t maxLength = 0;
+  int32_t timeLimit = 0;
+  int16_t echoFg = 0, echoBg = 0, autoReturn = 0, echo = 0;
+  int16_t entryColumn = 1;  // where the first line begins on screen
+  int32_t entrySecond = 0;
+  // Completed lines, each ending in the blank at which it was wrapped. There is no fixed
+  // number of them: a long chat line keeps wrapping and backspace can walk back up.
+  std::vector<std::string> wrapLines;
+  int32_t wrapTotal = 0;
+  bool statusRefreshed = false;
+};
+
+// The current line is built in the result itself, as the nested sysop functions expect.
+std::string& CurrentLine() { return kernel.inputResult; }
+
+int32_t SecondsSince(int32_t then) {
+  int32_t difference = SecondsOfDay() - then;
+  if (difference < 0) difference += kSecondsPerDay;
+  return difference;
+}
+
+bool IsCharacter(const std::string& key) {
+  return key.size() == 1 && static_cast<unsigned char>(key[0]) > 31;
+}
+
+int16_t ClampColumn(int value) {
+  if (value < 1) return 1;
+  if (value > 80) return 80;
+  return static_cast<int16_t>(value);
+}
+
+void RefreshStatusEvery30Seconds(InputCall& call) {
+  if (SecondsOfDay() % 30 != 0) {
+    call.statusRefreshed = false;
+  } else if (!call.statusRefreshed) {
+    call.statusRefreshed = true;
+    UpdateStatusLine();
+  }
+}
+
+// The caller's key of this pass ("" for none). `took` tells whether a byte was consumed.
+std::string ReadCallerKey(bool& took) {
+  if (session.localMode != 0) return "";
+  if (Os().SerialCarrierLost()) CarrierLost();
+  int byte = kernel.heldCallerByte;
+  kernel.heldCallerByte = 0;
+  if (byte == 0) byte = Os().SerialReadByte();
+  if (byte == 0) return "";
+  took = true;
+  if (kernel.fossilMode == 1 && byte == '*') return "";
+  std::string key(1, static_cast<char>(byte));
+  kernel.lastKeyCode = KeyCode(key);
+  return key;
+}
+
+std::string ReadSysopKey(bool& took) {
+  std::string key = Os().ReadLocalKey();
+  if (!key.empty()) took = true;
+  if (key == std::string(1, '\0')) key.clear();  // a NUL on its own is no key
+  return key;
+}
+
+// Moves back over the last character of the current line; an empty line takes up the
+// completed line before it again.
+void EditBackspace(InputCall& call) {
+  std::string& line = CurrentLine();
+  ConsoleScreen& screen = Os().Screen();
+  if (!line.empty()) {
+    if (call.echo == 1) {  // nothing was shown without echo, so nothing is erased
+      int16_t row = terminal.cursorRow;
+      int16_t column = static_cast<int16_t>(terminal.cursorColumn - 1);
+      if (column < 1) {
+        column = 80;
+        if (row > 1) --row;
+      }
+      terminal.cursorRow = row;
+      terminal.cursorColumn = column;
+      if (session.localDisplay == -1) {
+        screen.MoveCursor(row, column);
+        screen.Write(" ");
+      }
+      if (session.localMode == 0) {
+        Os().SerialSend("\b \b");
+        ServiceCarrierEvent();
+      }
+    }
+    line.pop_back();
+    screen.MoveCursor(terminal.cursorRow, terminal.cursorColumn);
+    screen.ShowCursor(true);
+  }
+  if (!line.empty() || call.wrapLines.empty()) return;
+  line = call.wrapLines.back();
+  bool firstLine = call.wrapLines.size() == 1;
+  call.wrapLines.pop_back();
+  call.wrapTotal = 0;
+  for (const std::string& completed : call.wrapLines) call.wrapTotal += completed.size();
+  int start = firstLine ? call.entryColumn : 1;
+  terminal.cursorColumn = ClampColumn(static_cast<int>(line.size()) + start);
+  if (terminal.cursorRow > 1) --terminal.cursorRow;
+  PrintAt("", 15, 0, 0, 0, terminal.cursorRow, terminal.cursorColumn, 0, 0, 0, 0);
+}
+
+// At column 80 the last word moves to the next line: it is erased at the end of this one
+// and printed again at the start of the next.
+void WrapAtLineEnd(InputCall& call) {
+  if (call.echo != 1 || terminal.cursorColumn < 80) return;
+  std::string& line = CurrentLine();
+  size_t blank = line.rfind(' ');
+  if (blank == std::string::npos) return;  // one long word runs on at column 80
+  size_t headLength = blank + 1;
+  std::string tail = line.substr(headLength);
+  call.wrapLines.push_back(line.substr(0, headLength));
+  call.wrapTotal += static_cast<int32_t>(headLength);
+  terminal.cursorColumn = ClampColumn(static_cast<int>(headLength) + terminal.cursorColumn -
+                                      static_cast<int>(line.size()));
+  PrintAt(std::string(tail.size(), ' '), call.echoFg, call.echoBg, 0, 0, terminal.cursorRow,
+          terminal.cursorColumn, 1, 0, 0, 0);
+  PrintAt(tail, call.echoFg, call.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  line = tail;
+}
+
+int32_t TypedLength(const InputCall& call) {
+  return call.wrapTotal + static_cast<int32_t>(CurrentLine().size());
+}
+
+// Takes one character (the local one when both sides typed). Returns true when the
+// field is full and the call returns by itself.
+bool AcceptCharacter(InputCall& call, const std::string& remote, const std::string& local) {
+  const std::string& key = IsCharacter(local) ? local : remote;
+  if (static_cast<unsigned char>(key[0]) > 127) return false;  // ignored silently
+  kernel.lastActivitySecond = SecondsOfDay();
+  if (call.maxLength > 0 && TypedLength(call) >= call.maxLength && call.autoReturn == 0) {
+    PrintAt("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // the caller hears the field is full
+    return false;
+  }
+  if (call.echo == 1) PrintAt(key, call.echoFg, call.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  CurrentLine() += key;
+  WrapAtLineEnd(call);
+  return call.maxLength > 0 && TypedLength(call) >= call.maxLength && call.autoReturn == 1;
+}
+
+void Finish(const InputCall& call) {
+  if (kernel.suppressInputNewline == 1) {
+    kernel.suppressInputNewline = 0;
+  } else {
+    NewLines(1);
+  }
+  if (call.wrapLines.empty()) return;
+  std::string whole;
+  for (const std::string& completed : call.wrapLines) whole += completed;
+  kernel.inputResult = whole + CurrentLine();
+}
+
+enum class PassEnd { kGoOn, kReturn };
+
+PassEnd RunPass(InputCall& call) {
+  int32_t passSecond = SecondsOfDay();
+  CheckTime(kernel.lastActivitySecond);
+  RefreshStatusEvery30Seconds(call);
+  bool took = false;
+  std::string remote = ReadCallerKey(took);
+  std::string local = ReadSysopKey(took);
+  if (!remote.empty() && local.size() == 1) {
+    // A local key wins the pass; the caller's byte is kept for the next one, not lost.
+    kernel.heldCallerByte = static_cast<unsigned char>(remote[0]);
+    remote.clear();
+  }
+  std::string backspace(1, kBackspace), enter(1, kReturn);
+  if (remote == backspace || local == backspace) {
+    EditBackspace(call);
+  } else if (remote == enter || local == enter) {
+    Finish(call);
+    return PassEnd::kReturn;
+  } else if (IsCharacter(remote) || IsCharacter(local)) {
+    if (AcceptCharacter(call, remote, local)) {
+      Finish(call);
+      return PassEnd::kReturn;
+    }
+  }
+  if (!local.empty()) {
+    kernel.lastActivitySecond = SecondsOfDay();
+    kernel.lastKeyCode = KeyCode(local);
+    if (RunSysopKey(local)) return PassEnd::kReturn;
+  }
+  if (call.timeLimit != 0 && SecondsSince(call.entrySecond) > std::labs(call.timeLimit)) {
+    kernel.inputResult = "-1";
+    return PassEnd::kReturn;
+  }
+  // Nothing arrived and no time passed in this pass: sleep until something can happen.
+  if (!took && SecondsOfDay() == passSecond) Os().WaitForInput();
+  return PassEnd::kGoOn;
+}
+
+}  // namespace
+
+int16_t KeyCode(const std::string& key) {
+  unsigned first = key.size() > 0 ? static_cast<unsigned char>(key[0]) : 0;
+  unsigned second = key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0;
+  return static_cast<int16_t>(static_cast<uint16_t>(first + 256 * second));
+}
+
+void GetInput(int16_t maxLength, int32_t timeLimit, int16_t echoFg, int16_t echoBg,
+              int16_t autoReturn, const std::string& prompt, int16_t promptFg, int16_t promptBg,
+              int16_t promptRow, int16_t promptCol, int16_t echo) {
+  InputCall call;
+  call.maxLength = maxLength;
+  call.timeLimit = timeLimit;
+  call.echoFg = echoFg;
+  call.echoBg = echoBg;
+  call.autoReturn = autoReturn;
+  call.echo = echo;
+  Os().Screen().ShowCursor(true);
+  kernel.inputResult.clear();
+  call.entrySecond = kernel.lastActivitySecond = SecondsOfDay();
+  PrintAt(prompt, promptFg, promptBg, 0, 0, promptRow, promptCol, 0, 0, 0, 1);
+  call.entryColumn = terminal.cursorColumn;  // typing begins after the prompt
+  while (RunPass(call) == PassEnd::kGoOn) {
+  }
+}

@@ -1,0 +1,75 @@
+// LeaveDoor: the one way out of the door. Optional farewell, the drop file written back
+// in the format it was read from, the caller link released without hanging up (the BBS
+// keeps the caller), then the program ends.
+//
+// The carrier trap stays armed on purpose: a carrier loss during the farewell runs
+// CarrierLost, whose own LeaveDoor writes the drop file and ends the program.
+#include <algorithm>
+#include <string>
+
+#include "dropfile/dropfile.h"
+#include "dropfile/session.h"
+#include "kernel/kernel.h"
+#include "platform/platform.h"
+#include "terminal/output.h"
+
+namespace {
+
+// (80 - length) / 2 of the visible line cut to 78 characters, halves to the even
+// neighbour: 39 visible characters are 20.5 and give 20, 41 give 19.5 and also 20.
+std::string Indent(const std::string& visible) {
+  int length = static_cast<int>(std::min<size_t>(visible.size(), 78));
+  int twice = 80 - length;  // twice the indent
+  int indent = twice / 2;
+  if (twice % 2 != 0 && indent % 2 != 0) ++indent;
+  return std::string(static_cast<size_t>(indent), ' ');
+}
+
+void SayGoodbye() {
+  bool centred = session.graphicsTerminal == -1;
+  NewLines(1);
+  std::string title = "Thank you for using ^" + session.doorTitle + "^";
+  std::string titleIndent = centred ? "" : Indent("Thank you for using " + session.doorTitle);
+  PrintAt(titleIndent + title, 14, 0, 0, 0, 0, 0, 1, centred ? 1 : 0, 0, 1);
+  NewLines(1);
+  std::string bbs = Trim(session.configBbsName);
+  std::string reload = "Please wait while |" + bbs + "| reloads.";
+  std::string reloadIndent = centred ? "" : Indent("Please wait while " + bbs + " RELOADS.");
+  PrintAt(reloadIndent + reload, 11, 0, 0, 0, 0, 0, 0, centred ? 1 : 0, 0, 1);
+  PrintAt(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+}
+
+bool KnownDropFileType() {
+  return session.dropFileType >= kPcboardSys && session.dropFileType <= kTribbsSys;
+}
+
+void NoDropFileScreen() {
+  ConsoleScreen& screen = Os().Screen();
+  Os().Bell();
+  screen.ClearAll();
+  DrawBanner("ERROR!", "#", 8, 20, 207);
+  screen.MoveCursor(20, 20);
+  screen.Write("Error writing System File!!");
+  PauseSeconds(4);
+}
+
+}  // namespace
+
+void LeaveDoor(const std::string& mode) {
+  if (kernel.localCommand) {
+    // The local test session read no drop file and writes none.
+    Os().Screen().Write("\r\nReturning you to DOS\r\n");
+  } else {
+    if (UpperCase(mode) == "Y") SayGoodbye();
+    if (KnownDropFileType()) {
+      WriteDropFile();
+    } else {
+      NoDropFileScreen();
+    }
+  }
+  if (session.localMode == 0 && kernel.serialOpened) {
+    Os().SerialClose();
+    kernel.serialOpened = false;
+  }
+  throw DoorExit{};
+}

@@ -1,0 +1,116 @@
+// The sysop's function keys, taken from the local keyboard while any prompt waits, and the
+// F9 switch of the local display.
+#include <string>
+
+#include "dropfile/session.h"
+#include "kernel/kernel.h"
+#include "platform/platform.h"
+#include "terminal/output.h"
+#include "terminal/status_line.h"
+
+namespace {
+
+// PC keys as KeyCode gives them: the scan code in the high byte.
+enum SysopKey : int16_t {
+  kEsc = 27,
+  kAltX = 0x2D00,
+  kAltN = 0x3100,
+  kF3 = 0x3D00,
+  kF4 = 0x3E00,
+  kF5 = 0x3F00,
+  kF7 = 0x4100,
+  kF8 = 0x4200,
+  kF9 = 0x4300,
+  kF10 = 0x4400,
+  kHome = 0x4700,
+  kUp = 0x4800,
+  kLeft = 0x4B00,
+  kRight = 0x4D00,
+  kDown = 0x5000,
+};
+
+int16_t Toggled(int16_t flag) { return flag == -1 ? 0 : -1; }
+
+// F3, F4, F7: the help line is shown afresh so the sysop sees the new setting.
+void ToggleShownFlag(int16_t& flag) {
+  flag = Toggled(flag);
+  terminal.helpLineShown = 0;
+  ToggleHelpLine();
+}
+
+// Alt-X and Alt-N mark what the BBS does after the door; only the PCBoard formats carry it.
+void ToggleNextFlag(const std::string& mark) {
+  if (session.dropFileType == 1 || session.dropFileType == 2) {
+    session.sysopNextFlag = session.sysopNextFlag == mark ? " " : mark;
+  }
+  if (session.localDisplay == -1) UpdateStatusLine();
+}
+
+void AdjustMinutes(int16_t change) {
+  session.sysopAdjustMinutes = static_cast<int16_t>(session.sysopAdjustMinutes + change);
+  UpdateStatusLine();
+}
+
+void AdjustSecurity(int32_t change) {
+  session.securityLevel += change;
+  UpdateStatusLine();
+}
+
+void BlankStatusRows() {
+  ConsoleScreen& screen = Os().Screen();
+  unsigned char blackOnGrey = 0x70;
+  for (int row = 24; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) screen.PutCell(row, column, ' ', blackOnGrey);
+  }
+}
+
+}  // namespace
+
+void ToggleLocalDisplay() {
+  ConsoleScreen& screen = Os().Screen();
+  if (session.localDisplay == 0) {
+    session.localDisplay = -1;
+    screen.SetWindow(1, 25);
+    BlankStatusRows();
+    screen.ShowCursor(true);
+    screen.SetColour(7, 0);
+    screen.SetWindow(1, 23);
+    screen.MoveCursor(1, 1);
+    screen.ShowCursor(true);
+    UpdateStatusLine();
+    return;
+  }
+  session.localDisplay = 0;
+  screen.SetWindow(1, 25);
+  screen.SetColour(7, 0);
+  screen.MoveCursor(1, 1);
+  screen.ShowCursor(false);
+  screen.ClearAll();
+}
+
+bool RunSysopKey(const std::string& key) {
+  switch (KeyCode(key)) {
+    case kUp: AdjustMinutes(-5); break;
+    case kDown: AdjustMinutes(5); break;
+    case kRight: AdjustSecurity(1); break;
+    case kLeft: AdjustSecurity(-1); break;
+    case kHome: ToggleHelpLine(); break;
+    case kF3: ToggleShownFlag(session.printerOn); break;
+    case kF4: ToggleShownFlag(session.pageBellOn); break;
+    case kF7: ToggleShownFlag(session.callerAlarmOn); break;
+    case kF5: SysopShell(); break;
+    case kF8: LeaveDoor("Y");
+    case kF9: ToggleLocalDisplay(); break;
+    case kF10:
+      if (kernel.chatActive == 0) SysopChat();
+      break;
+    case kEsc:
+      if (kernel.chatActive != 1) break;
+      kernel.inputResult = std::string(1, 27);
+      return true;
+    case kAltX: ToggleNextFlag("X"); break;
+    case kAltN: ToggleNextFlag("N"); break;
+    default: break;
+  }
+  return false;
+}

@@ -1,0 +1,113 @@
+// The watchers that give the line back to the BBS: keyboard inactivity, time used up and
+// carrier loss, plus the clock they all read.
+#include <string>
+
+#include "dropfile/session.h"
+#include "kernel/kernel.h"
+#include "platform/platform.h"
+#include "terminal/output.h"
+
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+
+// "Keyboard timeout after 4.0 minutes . . .": whole minutes with one leading blank, then
+// the remaining seconds as hundredths of a minute, truncated.
+std::string TimeoutText(int16_t timeoutSeconds) {
+  return "Keyboard timeout after " + std::to_string(timeoutSeconds / 60) + "." +
+         std::to_string(timeoutSeconds % 60 * 100 / 60) + " minutes . . .";
+}
+
+[[noreturn]] void KeyboardTimeout() {
+  NewLines(2);
+  PrintAt(TimeoutText(session.keyboardTimeout), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  PauseSeconds(3);
+  LeaveDoor("Y");
+}
+
+[[noreturn]] void TimeExpired() {
+  NewLines(1);
+  PrintAt("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  LeaveDoor("Y");
+}
+
+bool InRefreshWindow(int32_t idleSeconds) {
+  return (idleSeconds >= 50 && idleSeconds <= 55) || (idleSeconds >= 110 && idleSeconds <= 115);
+}
+
+// Closes and reopens the caller link the way the start-up opened it. The platform keeps
+// the connection and its buffered bytes across the pair, so the caller is never lost.
+void RefreshPort() {
+  DisarmCarrierTrap();
+  Os().SerialClose();
+  PauseSeconds(2);
+  SerialSettings settings{session.comPort, kernel.comIrq, kernel.fossilMode == 1, 3};
+  int status = Os().SerialOpen(settings);
+  if (kernel.fossilMode == 1) {
+    kernel.fossilStatus = static_cast<int16_t>(status);
+    if (kernel.fossilStatus != kFossilPresent) {
+      ClearScreen(0);
+      PrintAt("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      PauseSeconds(5);
+    }
+  }
+  if (Os().SerialCarrierLost()) CarrierLost();
+  ArmCarrierTrap();
+}
+
+}  // namespace
+
+int32_t SecondsOfDay() {
+  LocalTime now = Os().Now();
+  return now.hour * 3600 + now.minute * 60 + now.second;
+}
+
+void PauseSeconds(double seconds) {
+  Os().Sleep(seconds);
+}
+
+void CheckTime(int32_t& lastActivity) {
+  if (lastActivity < 1) lastActivity = SecondsOfDay();
+  int32_t idle = SecondsOfDay() - lastActivity;
+  if (idle < 0) idle += kSecondsPerDay;
+  if (session.keyboardTimeout < 60) session.keyboardTimeout = 300;
+  if (idle > session.keyboardTimeout) KeyboardTimeout();
+  if (session.minutesRemaining < 2) TimeExpired();
+  Os().Screen().MoveCursor(terminal.cursorRow, terminal.cursorColumn);
+  if (session.localMode == 0 && InRefreshWindow(idle)) RefreshPort();
+}
+
+void CarrierLost() {
+  // The caller is gone: a further loss event while the drop file is written back means
+  // nothing new, so the trap is not run again.
+  DisarmCarrierTrap();
+  if (session.localDisplay == -1) {
+    ClearScreen(0);
+    ConsoleScreen& screen = Os().Screen();
+    screen.SetColour(12, 0);
+    screen.MoveCursor(10, 20);
+    screen.Write("Carrier lost ...");
+    screen.SetColour(11, 0);
+    screen.Write(" Loading ");
+    screen.Write(session.configBbsName + "\r\n");
+  }
+  LeaveDoor("N");
+}
+
+void CarrierTrap() {
+  DisarmCarrierTrap();
+  CarrierLost();
+}
+
+void ArmCarrierTrap() {
+  Os().TakeCarrierLossEvent();  // a loss recorded before arming is stale
+  kernel.carrierTrapArmed = true;
+}
+
+void DisarmCarrierTrap() {
+  kernel.carrierTrapArmed = false;
+}
+
+void ServiceCarrierEvent() {
+  if (kernel.carrierTrapArmed && Os().TakeCarrierLossEvent()) CarrierTrap();
+}

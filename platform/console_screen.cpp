@@ -1,0 +1,362 @@
+#include "platform/console_screen.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr unsigned char kEsc = 27;
+// Longest parameter text kept for one control sequence; longer ones are still consumed
+// to their final byte but never acted on.
+constexpr std::size_t kMaxSequence = 64;
+
+// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) as PC colours.
+constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int Clamp(int value, int low, int high) {
+  return std::max(low, std::min(value, high));
+}
+
+// Semicolon-separated numbers; an empty field is 0. False when the text
+// holds anything else (a private form such as "?25").
+bool ParseParams(std::string_view text, std::vector<int>& values) {
+  values.assign(1, 0);
+  for (char c : text) {
+    if (c == ';') {
+      values.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      values.back() = std::min(values.back() * 10 + (c - '0'), 9999);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A count or position parameter: missing or 0 means 1, as the console driver reads it.
+int CountParam(const std::vector<int>& values, std::size_t index) {
+  return index < values.size() && values[index] > 0 ? values[index] : 1;
+}
+
+}  // namespace
+
+ConsoleScreen::ConsoleScreen() {
+  Reset();
+}
+
+void ConsoleScreen::Reset() {
+  grid_ = ScreenGrid{};
+  attribute_ = 0x07;
+  windowTop_ = 1;
+  windowBottom_ = 23;
+  savedRow_ = savedColumn_ = 1;
+  pending_.clear();
+  atLineStart_ = true;
+  ripState_ = RipState::kText;
+  ripBackslashes_ = 0;
+}
+
+void ConsoleScreen::SetWindow(int top, int bottom) {
+  top = Clamp(top, 1, kScreenRows);
+  bottom = Clamp(bottom, 1, kScreenRows);
+  if (bottom < top) std::swap(top, bottom);
+  windowTop_ = top;
+  windowBottom_ = bottom;
+}
+
+void ConsoleScreen::MoveCursor(int row, int column) {
+  grid_.cursorRow = Clamp(row, 1, kScreenRows);
+  grid_.cursorColumn = Clamp(column, 1, kScreenColumns);
+}
+
+void ConsoleScreen::ShowCursor(bool visible) {
+  grid_.cursorVisible = visible;
+}
+
+void ConsoleScreen::SetColour(int foreground, int background) {
+  int blink = (foreground & 16) ? 0x80 : 0;
+  attribute_ = static_cast<unsigned char>(blink | (background & 7) << 4 | (foreground & 15));
+}
+
+void ConsoleScreen::FillCells(int row, int firstColumn, int lastColumn) {
+  for (int column = firstColumn; column <= lastColumn; ++column) {
+    grid_.At(row, column) = ScreenCell{' ', attribute_};
+  }
+}
+
+void ConsoleScreen::ClearWindow() {
+  for (int row = windowTop_; row <= windowBottom_; ++row) FillCells(row, 1, kScreenColumns);
+  MoveCursor(windowTop_, 1);
+}
+
+void ConsoleScreen::ClearAll() {
+  for (int row = 1; row <= kScreenRows; ++row) FillCells(row, 1, kScreenColumns);
+  MoveCursor(1, 1);
+}
+
+void ConsoleScreen::PutCell(int row, int column, unsigned char character, unsigned char attribute) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) return;
+  grid_.At(row, column) = ScreenCell{character, attribute};
+}
+
+void ConsoleScreen::Write(std::string_view bytes) {
+  for (char c : bytes) WriteByte(static_cast<unsigned char>(c));
+}
+
+void ConsoleScreen::WriteByte(unsigned char c) {
+  if (!pending_.empty()) {
+    WriteEscape(c);
+    return;
+  }
+  switch (ripState_) {
+    case RipState::kCommand:
+    case RipState::kCommandCr:
+      WriteRip(c);
+      return;
+    case RipState::kBang:
+      ripState_ = RipState::kText;
+      if (c == '|') {
+        ripState_ = RipState::kCommand;
+        ripBackslashes_ = 0;
+        return;
+      }
+      // A line that merely starts with '!' is text: the held '!' is drawn after all.
+      PutChar('!');
+      atLineStart_ = false;
+      break;
+    case RipState::kText:
+      break;
+  }
+  WriteText(c);
+}
+
+void ConsoleScreen::WriteText(unsigned char c) {
+  if (c == '!' && atLineStart_) {
+    ripState_ = RipState::kBang;  // held until the next byte tells whether RIP follows
+    return;
+  }
+  switch (c) {
+    case 0:
+    case 7:
+    case 11:
+    case 12:
+      return;  // nothing drawn, and the line start is kept
+    case kEsc:
+      pending_.assign(1, static_cast<char>(kEsc));
+      atLineStart_ = false;
+      return;
+    case '\r':
+      grid_.cursorColumn = 1;
+      atLineStart_ = true;
+      return;
+    case '\n':
+      LineFeed();
+      atLineStart_ = true;
+      return;
+    case '\b':
+      grid_.cursorColumn = std::max(1, grid_.cursorColumn - 1);
+      break;
+    case '\t':
+      grid_.cursorColumn = std::min(kScreenColumns, (grid_.cursorColumn - 1) / 8 * 8 + 9);
+      break;
+    default:
+      PutChar(c);
+      break;
+  }
+  atLineStart_ = false;
+}
+
+// A RIP command line runs to its line end; an odd number of backslashes just before the
+// line end escapes it, so the command continues on the next line.
+void ConsoleScreen::WriteRip(unsigned char c) {
+  if (ripState_ == RipState::kCommandCr) {
+    bool ended = EndRipLine();
+    if (c == '\n') return;
+    // A bare CR ended (or continued) the line: the byte belongs to what follows.
+    if (ended) {
+      WriteByte(c);
+    } else {
+      WriteRip(c);
+    }
+    return;
+  }
+  if (c == '\\') {
+    ++ripBackslashes_;
+  } else if (c == '\r') {
+    ripState_ = RipState::kCommandCr;
+  } else if (c == '\n') {
+    EndRipLine();
+  } else {
+    ripBackslashes_ = 0;
+  }
+}
+
+bool ConsoleScreen::EndRipLine() {
+  bool continues = ripBackslashes_ % 2 == 1;
+  ripBackslashes_ = 0;
+  if (continues) {
+    ripState_ = RipState::kCommand;
+    return false;
+  }
+  ripState_ = RipState::kText;
+  atLineStart_ = true;
+  return true;
+}
+
+void ConsoleScreen::WriteEscape(unsigned char c) {
+  if (c == kEsc) {
+    pending_.assign(1, static_cast<char>(kEsc));  // a new sequence replaces a broken one
+    return;
+  }
+  if (c < 0x20) {
+    // A control byte inside a sequence breaks it off and takes effect itself, so a
+    // garbled sequence cannot swallow the line end that follows.
+    pending_.clear();
+    WriteByte(c);
+    return;
+  }
+  if (pending_.size() == 1) {
+    if (c == '[') {
+      pending_.push_back('[');
+    } else {
+      pending_.clear();  // two-byte escape: nothing the console acts on
+    }
+    return;
+  }
+  if (c >= 0x30 && c <= 0x3F) {
+    if (pending_.size() < kMaxSequence) {
+      pending_.push_back(static_cast<char>(c));
+    } else {
+      pending_[2] = '?';  // too long to be meant: consume it, act on nothing
+    }
+    return;
+  }
+  std::string params = pending_.substr(2);
+  pending_.clear();
+  ApplyCsi(params, static_cast<char>(c));
+}
+
+void ConsoleScreen::ApplyCsi(std::string_view params, char final) {
+  if (final == 'm') {
+    ApplySgr(params);
+    return;
+  }
+  std::vector<int> values;
+  if (!ParseParams(params, values)) return;
+  int& row = grid_.cursorRow;
+  int& column = grid_.cursorColumn;
+  switch (final) {
+    case 'H':
+    case 'f':
+      MoveCursor(CountParam(values, 0), CountParam(values, 1));
+      break;
+    case 'A':
+      MoveCursor(row - CountParam(values, 0), column);
+      break;
+    case 'B':
+      MoveCursor(row + CountParam(values, 0), column);
+      break;
+    case 'C':
+      MoveCursor(row, column + CountParam(values, 0));
+      break;
+    case 'D':
+      MoveCursor(row, column - CountParam(values, 0));
+      break;
+    case 's':
+      savedRow_ = row;
+      savedColumn_ = column;
+      break;
+    case 'u':
+      MoveCursor(savedRow_, savedColumn_);
+      break;
+    case 'J':
+      if (values[0] == 2) ClearWindow();
+      break;
+    case 'K':
+      if (values[0] == 0) FillCells(row, column, kScreenColumns);
+      if (values[0] == 1) FillCells(row, 1, column);
+      if (values[0] == 2) FillCells(row, 1, kScreenColumns);
+      break;
+    default:
+      break;  // anything else is swallowed
+  }
+}
+
+// SGR works on the current attribute, so colours set through the text-screen services
+// and colours set by sequences combine the way they do on the PC console.
+void ConsoleScreen::ApplySgr(std::string_view params) {
+  std::vector<int> values;
+  if (!ParseParams(params, values)) return;
+  int foreground = attribute_ & 15;
+  int background = attribute_ >> 4 & 7;
+  bool blink = (attribute_ & 0x80) != 0;
+  for (int value : values) {
+    if (value == 0) {
+      foreground = 7;
+      background = 0;
+      blink = false;
+    } else if (value == 1) {
+      foreground |= 8;
+    } else if (value == 5) {
+      blink = true;
+    } else if (value == 22) {
+      foreground &= 7;
+    } else if (value == 25) {
+      blink = false;
+    } else if (value >= 30 && value <= 37) {
+      foreground = (foreground & 8) | kAnsiToPc[value - 30];
+    } else if (value >= 40 && value <= 47) {
+      background = kAnsiToPc[value - 40];
+    }
+  }
+  attribute_ = static_cast<unsigned char>((blink ? 0x80 : 0) | background << 4 | foreground);
+}
+
+void ConsoleScreen::PutChar(unsigned char c) {
+  grid_.At(grid_.cursorRow, grid_.cursorColumn) = ScreenCell{c, attribute_};
+  if (grid_.cursorColumn < kScreenColumns) {
+    ++grid_.cursorColumn;
+    return;
+  }
+  grid_.cursorColumn = 1;
+  LineFeed();
+}
+
+// The window scrolls only when the cursor is on its bottom row; below the window (the
+// status rows) the cursor stops at the last row instead of scrolling the whole screen.
+void ConsoleScreen::LineFeed() {
+  if (grid_.cursorRow == windowBottom_) {
+    ScrollWindow();
+  } else if (grid_.cursorRow < kScreenRows) {
+    ++grid_.cursorRow;
+  }
+}
+
+void ConsoleScreen::ScrollWindow() {
+  for (int row = windowTop_; row < windowBottom_; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      grid_.At(row, column) = grid_.At(row + 1, column);
+    }
+  }
+  FillCells(windowBottom_, 1, kScreenColumns);
+}
+
+std::string ConsoleScreen::RowText(int row) const {
+  if (row < 1 || row > kScreenRows) return "";
+  std::string text;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    text.push_back(static_cast<char>(grid_.At(row, column).character));
+  }
+  std::size_t end = text.find_last_not_of(std::string_view(" \0", 2));
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+std::string ConsoleScreen::Dump(int firstRow, int lastRow) const {
+  std::string text;
+  for (int row = std::max(firstRow, 1); row <= std::min(lastRow, kScreenRows); ++row) {
+    if (row > std::max(firstRow, 1)) text.push_back('\n');
+    text += RowText(row);
+  }
+  return text;
+}

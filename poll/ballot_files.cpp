@@ -1,0 +1,138 @@
+// The poll's five shared text files: the picture list, the tallies, the voter list, the
+// local-display setting and the logon log.
+#include <cerrno>
+#include <climits>
+#include <optional>
+#include <vector>
+
+#include "dropfile/dropfile.h"
+#include "dropfile/session.h"
+#include "kernel/kernel.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "poll/ballot.h"
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr int kPictures = 10;
+constexpr size_t kDescriptionWidth = 40;
+constexpr size_t kFileNameWidth = 12;
+
+// The name a poll file has on disk: as written, else a case-insensitive match; a file
+// that does not exist yet is created under the name as written.
+std::string PollFilePath(const std::string& name) {
+  std::string path = ResolvePath(name);
+  return path.empty() ? name : path;
+}
+
+// The first `needed` lines of a poll file; a missing file or a short one ends the run
+// through the error trap, as the poll never checks its files before reading them.
+std::vector<std::string> ReadPollFile(const std::string& name, size_t needed) {
+  std::string path = ResolvePath(name);
+  if (path.empty()) throw Fault{kFileNotFound, 0};
+  errno = 0;
+  std::optional<std::vector<std::string>> lines = ReadTextLines(path);
+  if (!lines)
+    throw Fault{static_cast<int16_t>(errno ? FileErrorFromErrno(errno) : kPathFileAccessError), 0};
+  if (lines->size() < needed) throw Fault{kInputPastEnd, 0};
+  lines->resize(needed);
+  return *lines;
+}
+
+void ThrowOnWriteError(FileError error) {
+  if (error != 0) throw Fault{static_cast<int16_t>(error), 0};
+}
+
+// Cut at `width` or padded with blanks to it.
+std::string FixedWidth(const std::string& text, size_t width) {
+  std::string field = text.substr(0, width);
+  field.resize(width, ' ');
+  return field;
+}
+
+// One blank (or the sign) before the digits and one blank after them.
+std::string PrintedNumber(int value) {
+  std::string digits = std::to_string(value < 0 ? -static_cast<int64_t>(value) : value);
+  return (value < 0 ? "-" : " ") + digits + " ";
+}
+
+void ReadTallies() {
+  std::vector<std::string> lines = ReadPollFile("votes.dat", kPictures);
+  for (int n = 1; n <= kPictures; ++n) ballot.tallies[n] = NumberField32(lines[n - 1]);
+}
+
+// The data model holds ten pictures: a count outside 0..10 is taken as the nearest end.
+double ClampedPictureCount(double count) {
+  if (count > kPictures) return kPictures;
+  if (count < 0) return 0;
+  return count;
+}
+
+}  // namespace
+
+void LoadBallot() {
+  ReadTallies();
+  std::vector<std::string> lines = ReadPollFile("sysop.cfg", 1 + 2 * kPictures);
+  ballot.pictureCount = ClampedPictureCount(NumericValue(lines[0]));
+  for (int n = 1; n <= kPictures; ++n) {
+    ballot.descriptions[n] = FixedWidth(lines[n], kDescriptionWidth);
+    ballot.fileNames[n] = FixedWidth(lines[kPictures + n], kFileNameWidth);
+  }
+}
+
+void ReadLocalDisplaySetting() {
+  session.localDisplay = NumberField16(ReadPollFile("ldisplay.dat", 1)[0]);
+}
+
+void AppendLogonRecord() {
+  LocalTime now = Os().Now();
+  std::string record = std::string(63, '=') + kCrLf;
+  record += session.userName + " enter the game on " + DateText(now) + " at " + ClockText(now) +
+            "." + kCrLf;
+  record += "Logon from NODE: " + PrintedNumber(session.nodeNumber) + kCrLf;
+  ThrowOnWriteError(AppendToFile(PollFilePath("tallymo.log"), record));
+}
+
+bool HasVoted(const std::string& name) {
+  for (const std::string& line : ReadPollFile("voters.dat", 0)) {
+    if (UpperCase(Trim(line)) == name) return true;
+  }
+  return false;
+}
+
+void AddVoter(const std::string& name) {
+  std::string path = PollFilePath("voters.dat");
+  // A list edited by hand may lack its last line end; the new name must not join it.
+  std::optional<std::string> bytes = ReadFileBytes(path);
+  std::string line = name + kCrLf;
+  if (bytes && !bytes->empty() && bytes->back() != '\n') line = kCrLf + line;
+  ThrowOnWriteError(AppendToFile(path, line));
+}
+
+void StoreTallies() {
+  std::string text;
+  for (int n = 1; n <= kPictures; ++n) text += std::to_string(ballot.tallies[n]) + kCrLf;
+  ThrowOnWriteError(ReplaceFile(PollFilePath("votes.dat"), text));
+  ReadTallies();
+}
+
+bool RecordVote(int picture, const std::string& name) {
+  if (picture < 1 || picture > kPictures) throw Fault{kSubscriptOutOfRange, 0};
+  DirectoryLock lock(kPollLockFile);
+  if (!lock.Held()) throw Fault{kPathFileAccessError, 0};
+  // Another node may have counted votes, or this name, since this session last looked.
+  if (HasVoted(name)) return false;
+  ReadTallies();
+  if (ballot.tallies[picture] == INT32_MAX) throw Fault{kOverflow, 0};
+  ballot.tallies[picture] += 1;
+  AddVoter(name);
+  StoreTallies();
+  return true;
+}
+
+int ShownPictures() {
+  int shown = 0;
+  while (shown < kPictures && shown + 1 <= ballot.pictureCount) ++shown;
+  return shown;
+}

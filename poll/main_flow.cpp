@@ -1,0 +1,125 @@
+// The door's main flow: start-up, the RIP question, the title screen and the picture menu.
+#include <string>
+#include <string_view>
+
+#include "dropfile/dropfile.h"
+#include "dropfile/session.h"
+#include "kernel/kernel.h"
+#include "platform/platform.h"
+#include "poll/ballot.h"
+#include "poll/local_logon.h"
+#include "terminal/file_display.h"
+#include "terminal/output.h"
+
+namespace {
+
+// The menu keys for pictures 1 to 10 (H is the help key, so picture 8 is K).
+constexpr std::string_view kPictureKeys = "ABCDEFGKIJ";
+
+void Print(const std::string& text, int16_t colour, int16_t row, int16_t column) {
+  PrintAt(text, colour, 0, 0, 0, row, column, 0, 0, 0, 0);
+}
+
+// The run is the sysop's local test when the command line is the one word LOCAL.
+bool LocalCommand() {
+  return kernel.commandWords.size() == 1 && UpperCase(kernel.commandWords[0]) == "LOCAL";
+}
+
+// With the local display off the sysop sees only who is in the door and since when.
+void ShowLocalDisplayOffNotice() {
+  ClearScreen(0);
+  ConsoleScreen& screen = Os().Screen();
+  screen.ClearAll();
+  LocalTime now = Os().Now();
+  screen.Write("\r\nLocal Display Toggled Off.\r\n");
+  screen.Write(session.userName + " is currently in the door at " + DateText(now) + " and " +
+               ClockText(now) + "\r\n");
+}
+
+void AskRipQuestion() {
+  Print("Loading.....", 10, 1, 1);
+  Print("The Tallymo requires a RIP capable communications", 7, 3, 1);
+  Print("package!! Do you wish to continue? C=CONTINUE Q=QUIT", 7, 4, 1);
+  for (;;) {
+    std::string key = WaitForPollKey();
+    if (key == "Q") LeaveDoor("N");
+    if (key == "C") return;
+    // The time-out result asks again; an idle caller is still ended by the kernel.
+  }
+}
+
+void StartPoll() {
+  session.doorTitle = "Tallymo!";
+  session.doorVersion = " v1.0";
+  session.keyboardTimeout = 240;
+  StartDoor();
+  // The start-up read the configuration file whole; there is nothing left open to close.
+  ReadLocalDisplaySetting();
+  bool local = LocalCommand();
+  if (local) session.localDisplay = -1;
+  if (session.localDisplay == 0) ShowLocalDisplayOffNotice();
+  ClearScreen(0);
+  if (local) session.userName = ReadLocalLogonName();
+  session.userName = UpperCase(Trim(session.userName));
+  session.graphicsTerminal = -1;
+  session.ansiEnabled = -1;
+  ClearScreen(0);
+  ClearScreen(0);
+  AskRipQuestion();
+  AppendLogonRecord();
+  LoadBallot();
+  ClearScreen(0);
+  DisplayTextFile("vote1.rip");
+  if (WaitForPollKey() == "-1") LeaveDoor("N");
+}
+
+void DrawMenu() {
+  ClearScreen(0);
+  DisplayTextFile("vote2.rip");
+  Print("Picture Description", 15, 3, 5);
+  Print("Votes", 11, 3, 53);
+  int shown = ShownPictures();
+  for (int n = 1; n <= shown; ++n) {
+    // Picture 10 starts a column further left so that every ".]" lines up.
+    Print(std::to_string(n) + ".] " + Trim(ballot.descriptions[n]), 15, n + 4, n == 10 ? 1 : 2);
+  }
+  for (int n = 1; n <= shown; ++n) Print(std::to_string(ballot.tallies[n]), 11, n + 4, 55);
+}
+
+void ShowPicture(int picture) {
+  if (picture > ballot.pictureCount) return;
+  SendRawFile(Trim(ballot.fileNames[picture]));
+  DisplayTextFile("vote4.rip");
+  WaitForPollKey();
+}
+
+// Acts on one menu key; true when the menu is to be drawn again.
+bool HandleMenuKey(const std::string& key) {
+  if (key == "-1") LeaveDoor("N");
+  if (key == "Q") LeaveDoor("Y");
+  if (key == "R") return true;
+  if (key == "V") {
+    CastVote();
+    return true;
+  }
+  if (key == "H") {
+    DisplayTextFile("vote9.rip");
+    WaitForPollKey();
+    return true;
+  }
+  size_t index = key.size() == 1 ? kPictureKeys.find(key[0]) : std::string_view::npos;
+  if (index == std::string_view::npos) return false;
+  ShowPicture(static_cast<int>(index) + 1);
+  return true;
+}
+
+}  // namespace
+
+void RunPoll() {
+  StartPoll();
+  for (;;) {
+    DrawMenu();
+    while (!HandleMenuKey(WaitForPollKey())) {
+    }
+  }
+}

@@ -1,0 +1,117 @@
+// Screen files shown line by line with paging, picture files passed through in blocks.
+#include "terminal/file_display.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dropfile/session.h"
+#include "kernel/kernel.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "terminal/output.h"
+
+namespace {
+
+constexpr int kPageLines = 21;
+constexpr size_t kBlockSize = 256;
+const std::string kNul(1, '\0');
+
+std::string TrimBlanks(const std::string& name) {
+  size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+// The trimmed name's path, or "" after the missing-file reply.
+std::string FindFile(const std::string& fileName) {
+  std::string name = TrimBlanks(fileName);
+  if (!name.empty() && FileExists(name)) return ResolvePath(name);
+  NewLines(1);
+  PrintAt("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  PauseSeconds(2);
+  return "";
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// Files that move the cursor themselves must arrive whole: a line break or a page
+// prompt inside them would throw the drawing off.
+bool IsCursorAnimated(const std::vector<std::string>& lines) {
+  static const char* const kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
+  for (const std::string& line : lines) {
+    std::string upper = Upper(line);
+    for (const char* move : kMoves) {
+      if (upper.find(move) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+void SendWhole(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  if (session.localDisplay == -1) WriteLocalConsole(text + "\r\n");
+  if (session.localMode == 0) Os().SerialSend(text + kNul);
+  terminal.cursorRow = static_cast<int16_t>(lines.size());
+}
+
+void SendPaged(const std::vector<std::string>& lines) {
+  int page = 1;
+  for (const std::string& line : lines) {
+    if (session.localDisplay == -1) {
+      Os().Screen().SetColour(15, 0);
+      WriteLocalConsole(line + "\r\n");
+    }
+    if (session.localMode == 0) Os().SerialSend(line + kNul + "\r\n");
+    ++terminal.cursorRow;
+    terminal.cursorColumn = 1;
+    if (++page <= kPageLines) continue;
+    PressEnterOrExit();
+    if (Upper(kernel.inputResult) == "E") return;
+    page = 1;
+    ClearScreen(0);
+  }
+}
+
+}  // namespace
+
+void DisplayTextFile(const std::string& fileName) {
+  OutputScope scope;
+  std::string path = FindFile(fileName);
+  if (!path.empty()) {
+    PrintAt("", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+    std::optional<std::vector<std::string>> lines = ReadTextLines(path);
+    if (!lines) throw Fault{kPathFileAccessError};
+    if (IsCursorAnimated(*lines)) {
+      SendWhole(*lines);
+    } else {
+      SendPaged(*lines);
+    }
+  }
+  scope.Done();
+}
+
+void SendRawFile(const std::string& fileName) {
+  OutputScope scope;
+  std::string path = FindFile(fileName);
+  if (!path.empty()) {
+    std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes) throw Fault{kPathFileAccessError};
+    ConsoleScreen& screen = Os().Screen();
+    screen.SetWindow(1, 25);
+    for (size_t at = 0; at < bytes->size(); at += kBlockSize) {
+      Os().ReadLocalKey();  // the sysop's keys are not taken during a transfer
+      std::string block = bytes->substr(at, kBlockSize);
+      if (session.localDisplay == -1) WriteLocalConsole(block);
+      if (session.localMode == 0) Os().SerialSend(block);
+    }
+    screen.SetWindow(1, 23);
+  }
+  scope.Done();
+}

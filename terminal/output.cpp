@@ -1,0 +1,192 @@
+// The output layer: every text for the caller and the local screen passes through here.
+#include "terminal/output.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "dropfile/session.h"
+#include "kernel/kernel.h"
+#include "platform/platform.h"
+#include "terminal/markup.h"
+#include "terminal/status_line.h"
+
+namespace {
+
+const std::string kEsc = "\x1b";
+const std::string kReset = "\x1b[0m";
+const std::string kCrLf = "\r\n";
+
+int outputDepth = 0;
+
+bool On(int16_t flag) {
+  return flag != 0;
+}
+
+// Letters a-z / A-Z only: the PC character set above 127 passes unchanged.
+void ConvertCase(std::string& text, int16_t caseMode) {
+  for (char& c : text) {
+    if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+int16_t Clamp(int16_t value, int16_t low, int16_t high) {
+  return std::min(std::max(value, low), high);
+}
+
+std::string PositionSequence(int row, int column) {
+  return kEsc + "[" + std::to_string(row) + ";" + std::to_string(column) + "f";
+}
+
+void SendToCaller(std::string_view bytes) {
+  Os().SerialSend(bytes);
+}
+
+}  // namespace
+
+OutputScope::OutputScope() {
+  ++outputDepth;
+}
+
+OutputScope::~OutputScope() {
+  if (!done_) --outputDepth;  // left by an exception: the event waits for the next step
+}
+
+void OutputScope::Done() {
+  if (done_) return;
+  done_ = true;
+  if (--outputDepth == 0) ServiceCarrierEvent();
+}
+
+void WriteLocalConsole(const std::string& bytes) {
+  Os().Screen().Write(bytes);
+}
+
+std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background) {
+  static constexpr const char* kForeground[8] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;",
+                                                 "[0;31;", "[0;35;", "[0;33;", "[0;37;"};
+  static constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m",
+                                                 "41m", "45m", "43m", "47m"};
+  if (session.ansiEnabled == 0) return {kEsc + "[1;37;", "40m"};
+  std::string fore = kEsc + "[1;37;";
+  if (foreground >= 0 && foreground <= 15) {
+    fore = kEsc + kForeground[foreground % 8];
+    if (foreground >= 8) fore[2] = '1';
+  }
+  std::string back = (background >= 1 && background <= 7) ? kBackground[background] : "40m";
+  return {fore, back};
+}
+
+std::string ColourPrefix(int16_t foreground, int16_t background) {
+  auto [fore, back] = ColourSequences(foreground, background);
+  return fore + back;
+}
+
+void ApplyBlink(std::string& coloured, int16_t foreground) {
+  // Normal-intensity colours turn their "0" attribute into "5"; bright ones keep the
+  // bold prefix and add a second copy whose "1" becomes the blink attribute.
+  if (foreground >= 0 && foreground <= 7) {
+    coloured[2] = '5';
+    return;
+  }
+  coloured.insert(0, coloured.substr(0, 10));
+  coloured[12] = '5';
+}
+
+void PrintAt(const std::string& text, int16_t foreground, int16_t background, int16_t blink,
+             int16_t bell, int16_t row, int16_t column, int16_t newline, int16_t centre,
+             int16_t caseMode, int16_t markup) {
+  OutputScope scope;
+  if (row != 0) terminal.cursorRow = row;
+  if (column != 0) terminal.cursorColumn = column;
+  std::string plain = text;
+  ConvertCase(plain, caseMode);
+  std::string coloured = ColourPrefix(foreground, background) + plain;
+  if (On(blink)) ApplyBlink(coloured, foreground);
+  if (On(markup)) TranslateMarkup(coloured, plain, foreground, background, On(blink));
+
+  terminal.cursorRow = Clamp(terminal.cursorRow, 1, 23);
+  terminal.cursorColumn = Clamp(terminal.cursorColumn, 1, 80);
+  if (centre == 1 && plain.size() <= 80) {
+    terminal.cursorColumn = static_cast<int16_t>(std::max<int>(1, (80 - plain.size()) / 2));
+  }
+
+  std::string line = plain;
+  if (session.graphicsTerminal == -1) {
+    line = PositionSequence(terminal.cursorRow, terminal.cursorColumn) +
+           (session.ansiEnabled == -1 ? coloured : plain) + kReset;
+  }
+  if (session.localDisplay == -1) {
+    Os().Screen().MoveCursor(terminal.cursorRow, terminal.cursorColumn);
+    WriteLocalConsole(line);
+  }
+  if (session.localMode == 0) {
+    if (On(bell)) line += '\a';
+    SendToCaller(line);
+  }
+  terminal.cursorColumn = static_cast<int16_t>(
+      std::min<size_t>(80, static_cast<size_t>(terminal.cursorColumn) + plain.size()));
+  if (On(newline)) NewLines(1);
+  Os().Screen().SetColour(15, 0);
+  scope.Done();
+}
+
+void ClearScreen(int16_t background) {
+  OutputScope scope;
+  terminal.cursorRow = 1;
+  terminal.cursorColumn = 1;
+  if (background >= 32) {
+    background = 0;
+  } else if (background >= 8) {
+    background = static_cast<int16_t>(background % 8);
+  }
+  std::string clearing = ColourPrefix(15, background) + kEsc + "[2J";
+  bool graphics = session.graphicsTerminal == -1;
+  if (session.localMode == 0) SendToCaller(graphics ? clearing : "\f");
+  if (session.localDisplay == -1) {
+    ConsoleScreen& screen = Os().Screen();
+    screen.MoveCursor(1, 1);
+    if (graphics) {
+      WriteLocalConsole(clearing + kCrLf);
+    } else {
+      screen.SetColour(15, background >= 0 ? background : 0);
+      screen.ClearWindow();
+    }
+    UpdateStatusLine();
+  }
+  scope.Done();
+}
+
+void NewLines(int16_t count) {
+  if (count <= 0) return;
+  OutputScope scope;
+  for (int i = 0; i < count; ++i) {
+    if (session.localMode == 0) SendToCaller(kCrLf);
+    if (session.localDisplay == -1) WriteLocalConsole(kCrLf);
+    ++terminal.cursorRow;
+    if (terminal.cursorRow > 23) {
+      if (session.localMode == 0 && kernel.inputResult != "\r") SendToCaller(kCrLf);
+      terminal.cursorRow = 23;
+    }
+  }
+  terminal.cursorColumn = 1;
+  scope.Done();
+}
+
+void ClearToEndOfLine(int16_t row, int16_t column, int16_t background) {
+  if (row < 1 || row > 23 || column < 1 || column > 80) return;
+  OutputScope scope;
+  std::string clearing = ColourPrefix(15, background) + kEsc + "[0K";
+  if (session.localDisplay == -1) {
+    // No line end locally: on row 23 it would scroll the session window, and the local
+    // cursor is placed again below anyway.
+    Os().Screen().MoveCursor(row, column);
+    WriteLocalConsole(clearing);
+  }
+  if (session.localMode == 0) {
+    PrintAt("", 0, 0, 0, 0, row, column, 0, 0, 0, 0);
+    SendToCaller(clearing);
+  }
+  PrintAt("", 0, 0, 0, 0, terminal.cursorRow, terminal.cursorColumn, 0, 0, 0, 0);
+  scope.Done();
+}

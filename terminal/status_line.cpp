@@ -1,0 +1,167 @@
+// The sysop's status rows 24 and 25, the key summary that HOME swaps in, and the time
+// counters the time limit works from.
+#include "terminal/status_line.h"
+
+#include <string>
+
+#include "dropfile/session.h"
+#include "platform/platform.h"
+#include "terminal/output.h"
+
+namespace {
+
+constexpr unsigned char kStatusAttribute = 0x70;  // black on white
+constexpr unsigned char kNodeAttribute = 0x4E;    // yellow on red
+constexpr unsigned char kBlinkAttribute = 0xF0;   // blinking black on white
+
+// Writes straight into the screen cells: the key summary carries the arrow characters
+// 24..27, which the console device would take for control codes. Returns the column
+// after the text; nothing is drawn past column 80.
+int PutText(int row, int column, const std::string& text,
+            unsigned char attribute = kStatusAttribute) {
+  for (char c : text) {
+    Os().Screen().PutCell(row, column, static_cast<unsigned char>(c), attribute);
+    ++column;
+  }
+  return column;
+}
+
+// Widens the window over the status rows and blanks them in black on white.
+void BeginStatusRows() {
+  ConsoleScreen& screen = Os().Screen();
+  screen.SetWindow(1, 25);
+  screen.ShowCursor(false);
+  PutText(24, 1, std::string(80, ' '));
+  PutText(25, 1, std::string(80, ' '));
+}
+
+void EndStatusRows() {
+  ConsoleScreen& screen = Os().Screen();
+  screen.SetWindow(1, 23);
+  screen.SetColour(15, 0);
+  screen.MoveCursor(terminal.cursorRow, terminal.cursorColumn);
+  screen.ShowCursor(true);
+}
+
+int PutNode() {
+  std::string node = std::to_string(session.nodeNumber);
+  if (session.nodeNumber < 10) node += ' ';
+  return PutText(24, 1, node, kNodeAttribute);
+}
+
+// A number right-aligned in `width` columns, as the "###"-style formats print it.
+std::string RightAligned(const std::string& digits, size_t width) {
+  return digits.size() >= width ? digits : std::string(width - digits.size(), ' ') + digits;
+}
+
+// "###" at column 71, or "####" from column 70 once the count passes 999.
+void PutMinutes(int row, int minutes) {
+  if (minutes > 999) {
+    PutText(row, 70, RightAligned(std::to_string(minutes), 4));
+  } else {
+    PutText(row, 71, RightAligned(std::to_string(minutes), 3));
+  }
+}
+
+std::string Thousands(int value) {
+  std::string digits = std::to_string(value);
+  if (value >= 1000) digits.insert(digits.size() - 3, ",");
+  return digits;
+}
+
+std::string TimesOnText(int timesOn) {
+  if (timesOn >= 10000) return RightAligned(Thousands(timesOn), 6);
+  if (timesOn >= 1000) return RightAligned(Thousands(timesOn), 5);
+  if (timesOn >= 100) return RightAligned(std::to_string(timesOn), 3);
+  if (timesOn >= 10) return RightAligned(std::to_string(timesOn), 2);
+  return " " + std::to_string(timesOn) + " ";
+}
+
+void DrawTopStatusRow() {
+  int column = PutNode();
+  bool reliable = session.localMode == 0 && session.errorCorrected != 0;
+  column = PutText(24, column,
+                   "(" + session.connectSpeed + (reliable ? "E" : "") + ") " + session.userName);
+  std::string title = session.doorTitle + session.doorVersion;
+  int centred = 79 - static_cast<int>(title.size());
+  centred = centred >= 0 ? centred / 2 : -((1 - centred) / 2);  // rounded down
+  PutText(24, column > centred ? column + 2 : centred, title);
+  PutMinutes(24, session.minutesUsed);
+  if (session.dropFileType == 1 || session.dropFileType == 2) {
+    PutText(24, 74, session.sysopNextFlag, kBlinkAttribute);
+  }
+  PutText(24, 75, session.logonTime);
+}
+
+void DrawBottomStatusRow() {
+  PutText(25, 1, session.graphicsTerminal == -1 ? "G" : "A");
+  PutText(25, 3, "(" + session.lastDateOn + ")  ");
+  // The number in the brackets has never been anything but 0.
+  PutText(25, 15, "Sec(0)=" + std::to_string(session.securityLevel));
+  int column = PutText(25, 27, "Times On=" + TimesOnText(session.timesOn));
+  PutText(25, column,
+          "  Up:Dn=" + std::to_string(session.totalUploads) + ":" +
+              std::to_string(session.totalDownloads));
+  PutText(25, 60, "HOME=Help");
+  PutMinutes(25, session.minutesRemaining);
+  PutText(25, 75, ClockText(Os().Now()).substr(0, 5));
+}
+
+std::string KeySummary() {
+  const std::string up = "\x18", down = "\x19", right = "\x1a", left = "\x1b";
+  if (session.dropFileType == 1 || session.dropFileType == 2) {
+    return "ALT-N = NEXT   ALT-X = DOS    " + up + " = Time+   " + down + " = Time-   " + right +
+           " = Level+   " + left + " = Level-";
+  }
+  return " " + up + " = Add Time     " + down + " = Subtract Time     " + right +
+         " = Add Level     " + left + " = Subtract Level ";
+}
+
+const char* YesNo(int16_t flag) {
+  return flag == -1 ? "Y" : "N";
+}
+
+void DrawKeySummary() {
+  BeginStatusRows();
+  PutText(24, PutNode(), KeySummary());
+  PutText(25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
+  PutText(25, 12, YesNo(session.printerOn));
+  PutText(25, 24, YesNo(session.pageBellOn));
+  PutText(25, 47, YesNo(session.callerAlarmOn));
+  EndStatusRows();
+}
+
+}  // namespace
+
+void UpdateTimeCounters() {
+  LocalTime t = Os().Now();
+  int now = t.hour * 60 + t.minute;
+  if (session.doorStartMinute > now) now += 1440;  // midnight passed since the door started
+  session.minutesInDoor = static_cast<int16_t>(now - session.doorStartMinute);
+  int used = now - session.logonMinute;
+  if (used < 0) used += 1440;
+  session.minutesUsed = static_cast<int16_t>(used);
+  int remaining = session.minutesLeft - session.sysopAdjustMinutes - session.minutesInDoor;
+  session.minutesRemaining = static_cast<int16_t>(remaining < 1 ? 0 : remaining);
+}
+
+void UpdateStatusLine() {
+  UpdateTimeCounters();
+  if (session.localDisplay != -1) return;
+  BeginStatusRows();
+  terminal.helpLineShown = 0;
+  DrawTopStatusRow();
+  DrawBottomStatusRow();
+  EndStatusRows();
+}
+
+void ToggleHelpLine() {
+  if (terminal.helpLineShown == 1) {
+    terminal.helpLineShown = 0;
+    if (session.localDisplay == -1) UpdateStatusLine();
+    return;
+  }
+  terminal.helpLineShown = 1;
+  if (session.localDisplay != -1) return;
+  DrawKeySummary();
+}

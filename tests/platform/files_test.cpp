@@ -1,0 +1,164 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+#include "tests/support/door_test.h"
+
+namespace {
+
+using FilesTest = DoorTest;
+
+std::set<std::string> DirectoryNames(const std::string& path) {
+  std::set<std::string> names;
+  DIR* listing = opendir(path.c_str());
+  while (const dirent* entry = listing ? readdir(listing) : nullptr) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  if (listing) closedir(listing);
+  return names;
+}
+
+TEST_F(FilesTest, ResolvesEachComponentIgnoringCase) {
+  ASSERT_EQ(mkdir("Door", 0755), 0);
+  WriteFile("Door/VOTE1.rip", "x");
+  EXPECT_EQ(ResolvePath("Door/VOTE1.rip"), "Door/VOTE1.rip");
+  EXPECT_EQ(ResolvePath("DOOR/vote1.RIP"), "Door/VOTE1.rip");
+  EXPECT_EQ(ResolvePath("door/Vote1.Rip"), "Door/VOTE1.rip");
+  EXPECT_EQ(ResolvePath("./door/../DOOR/vote1.rip"), "./Door/../Door/VOTE1.rip");
+  EXPECT_EQ(ResolvePath(dir + "/DOOR/VOTE1.RIP"), dir + "/Door/VOTE1.rip");
+  EXPECT_TRUE(FileExists("door/vote1.rip"));
+  EXPECT_TRUE(FileExists("DOOR"));
+}
+
+TEST_F(FilesTest, NothingMatchingResolvesEmpty) {
+  ASSERT_EQ(mkdir("Door", 0755), 0);
+  WriteFile("Door/VOTE1.rip", "x");
+  EXPECT_EQ(ResolvePath("DOOR/VOTE2.RIP"), "");
+  EXPECT_EQ(ResolvePath("NODIR/VOTE1.RIP"), "");
+  EXPECT_EQ(ResolvePath("Door/VOTE1.rip/X"), "");
+  EXPECT_EQ(ResolvePath(""), "");
+  EXPECT_FALSE(FileExists("vote1.rip"));
+}
+
+TEST_F(FilesTest, LinesEndAtCrLfOrLfAndBytesPassThrough) {
+  const char bytes[] = "one\r\ntwo\nth\rree\r\n\r\nnul\0byte\nlast";
+  WriteFile("mixed.txt", std::string(bytes, sizeof bytes - 1));
+  auto lines = ReadTextLines("MIXED.TXT");
+  ASSERT_TRUE(lines);
+  std::vector<std::string> expected = {"one", "two", "th\rree", "", std::string("nul\0byte", 8),
+                                       "last"};
+  EXPECT_EQ(*lines, expected);
+}
+
+TEST_F(FilesTest, FinalEndingAddsNoEmptyLine) {
+  WriteFile("a.txt", "a\nb\n");
+  WriteFile("empty.txt", "");
+  WriteFile("cr.txt", "a\r");
+  EXPECT_EQ(*ReadTextLines("a.txt"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(ReadTextLines("empty.txt")->empty());
+  EXPECT_EQ(*ReadTextLines("cr.txt"), (std::vector<std::string>{"a\r"}));
+  EXPECT_FALSE(ReadTextLines("missing.txt"));
+  EXPECT_FALSE(ReadFileBytes("missing.txt"));
+}
+
+TEST_F(FilesTest, ReadFileBytesIsWholeFile) {
+  std::string bytes("a\r\n\0\xff", 5);
+  WriteFile("Bin.dat", bytes);
+  EXPECT_EQ(ReadFileBytes("BIN.DAT"), bytes);
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  EXPECT_FALSE(ReadFileBytes("sub"));
+}
+
+TEST_F(FilesTest, ReplaceFileReplacesWholeAndKeepsPermissions) {
+  WriteFile("drop.sys", "old contents that are longer\r\n");
+  ASSERT_EQ(chmod("drop.sys", 0600), 0);
+  EXPECT_EQ(ReplaceFile("drop.sys", "new\r\n"), 0);
+  EXPECT_EQ(ReadFile("drop.sys"), "new\r\n");
+  struct stat info;
+  ASSERT_EQ(stat("drop.sys", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReplaceFile("fresh.sys", "x"), 0);
+  EXPECT_EQ(ReadFile("fresh.sys"), "x");
+  EXPECT_EQ(DirectoryNames("."), (std::set<std::string>{"drop.sys", "fresh.sys"}));
+}
+
+TEST_F(FilesTest, ReplaceFileFailureLeavesNoTrace) {
+  EXPECT_EQ(ReplaceFile("nodir/drop.sys", "x"), 76);
+  ASSERT_EQ(mkdir("ro", 0755), 0);
+  WriteFile("ro/drop.sys", "old");
+  ASSERT_EQ(chmod("ro", 0555), 0);
+  if (geteuid() != 0) {
+    EXPECT_EQ(ReplaceFile("ro/drop.sys", "new"), 70);
+    EXPECT_EQ(ReadFile("ro/drop.sys"), "old");
+    EXPECT_EQ(DirectoryNames("ro"), std::set<std::string>{"drop.sys"});
+  }
+  ASSERT_EQ(chmod("ro", 0755), 0);
+  WriteFile("adir", "");
+  EXPECT_EQ(ReplaceFile("adir/x", "x"), 76);  // a file where a folder should be
+}
+
+TEST_F(FilesTest, ReplaceFileThroughSymlinkUpdatesTarget) {
+  WriteFile("real.sys", "old");
+  ASSERT_EQ(symlink("real.sys", "link.sys"), 0);
+  EXPECT_EQ(ReplaceFile("link.sys", "new"), 0);
+  EXPECT_EQ(ReadFile("real.sys"), "new");
+  struct stat info;
+  ASSERT_EQ(lstat("link.sys", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+TEST_F(FilesTest, AppendCreatesThenAppends) {
+  EXPECT_EQ(AppendToFile("log.txt", "one\r\n"), 0);
+  EXPECT_EQ(AppendToFile("log.txt", "two\r\n"), 0);
+  EXPECT_EQ(ReadFile("log.txt"), "one\r\ntwo\r\n");
+  EXPECT_EQ(AppendToFile("nodir/log.txt", "x"), 76);
+}
+
+TEST(FileErrorTest, ErrnoMapsToDoorErrors) {
+  EXPECT_EQ(FileErrorFromErrno(ENOSPC), 61);
+  EXPECT_EQ(FileErrorFromErrno(EDQUOT), 61);
+  EXPECT_EQ(FileErrorFromErrno(EACCES), 70);
+  EXPECT_EQ(FileErrorFromErrno(EPERM), 70);
+  EXPECT_EQ(FileErrorFromErrno(EROFS), 70);
+  EXPECT_EQ(FileErrorFromErrno(ENOENT), 76);
+  EXPECT_EQ(FileErrorFromErrno(ENOTDIR), 76);
+  EXPECT_EQ(FileErrorFromErrno(EIO), 57);
+  EXPECT_EQ(FileErrorFromErrno(EBADF), 75);
+}
+
+// Another process asks for the lock without waiting: exit status 1 when it is taken.
+int ChildFindsLockTaken(const std::string& path) {
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = open(path.c_str(), O_RDWR);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    bool taken = fd >= 0 && fcntl(fd, F_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES);
+    _exit(taken ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FilesTest, DirectoryLockExcludesOtherProcesses) {
+  {
+    DirectoryLock lock("votes.lck");
+    ASSERT_TRUE(lock.Held());
+    EXPECT_EQ(ChildFindsLockTaken("votes.lck"), 1);
+  }
+  EXPECT_EQ(ChildFindsLockTaken("votes.lck"), 0);
+  DirectoryLock nowhere("nodir/votes.lck");
+  EXPECT_FALSE(nowhere.Held());
+}
+
+}  // namespace
