@@ -1,6 +1,7 @@
 // The ten drop-file formats, recognised by the end of the drop file's name, and the
 // dispatch to each family's reader and writer.
 #include <cmath>
+#include <initializer_list>
 
 #include "dropfile/dropfile.h"
 #include "dropfile/session.h"
@@ -47,7 +48,9 @@ bool NameMatches(const DropFileFormat& format, const std::string& upperPath) {
 
 }  // namespace
 
-const std::vector<DropFileFormat>& DropFileFormats() { return kFormats; }
+const std::vector<DropFileFormat>& DropFileFormats() {
+  return kFormats;
+}
 
 const DropFileFormat* FindDropFileFormat(const std::string& upperPath) {
   for (const DropFileFormat& format : kFormats) {

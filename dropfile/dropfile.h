@@ -27,9 +27,9 @@ enum DropFileType : int16_t {
 // reader hands to RequireFile, and the family's reader and writer (null: not written).
 struct DropFileFormat {
   DropFileType type;
-  const char* name;    // e.g. "DOOR.SYS"
-  bool containment;    // the last 12 characters contain `name` (DORINFOx.DEF)
-  int locationCode;    // 0: none
+  const char* name;  // e.g. "DOOR.SYS"
+  bool containment;  // the last 12 characters contain `name` (DORINFOx.DEF)
+  int locationCode;  // 0: none
   void (*read)();
   void (*write)();
 };
@@ -88,17 +88,17 @@ enum class LineKind { kText, kNumber16, kNumber32, kYesNoFlag, kKept, kCustom };
 struct LineField {
   int line;
   LineKind kind;
-  std::string DoorSession::* text = nullptr;
-  int16_t DoorSession::* number16 = nullptr;
-  int32_t DoorSession::* number32 = nullptr;
+  std::string DoorSession::*text = nullptr;
+  int16_t DoorSession::*number16 = nullptr;
+  int32_t DoorSession::*number32 = nullptr;
   void (*read)(const std::string& line) = nullptr;
   std::string (*write)() = nullptr;
 };
-LineField TextLine(int line, std::string DoorSession::* field);
-LineField Number16Line(int line, int16_t DoorSession::* field);
-LineField Number32Line(int line, int32_t DoorSession::* field);
-LineField FlagLine(int line, int16_t DoorSession::* field);  // "Y" is -1, else 0
-LineField KeptLine(int line);                                // keptLines, verbatim
+LineField TextLine(int line, std::string DoorSession::*field);
+LineField Number16Line(int line, int16_t DoorSession::*field);
+LineField Number32Line(int line, int32_t DoorSession::*field);
+LineField FlagLine(int line, int16_t DoorSession::*field);  // "Y" is -1, else 0
+LineField KeptLine(int line);                               // keptLines, verbatim
 LineField CustomLine(int line, void (*read)(const std::string&), std::string (*write)());
 // Assigns each field from its line (line numbers 1-based into `lines`; missing: empty).
 void ReadLineFields(const std::vector<LineField>& fields, const std::vector<std::string>& lines);

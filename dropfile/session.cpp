@@ -2,4 +2,6 @@
 
 DoorSession session;
 
-void ResetSession() { session = DoorSession{}; }
+void ResetSession() {
+  session = DoorSession{};
+}

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Rounds halves to the even neighbour and checks the field's range.
 template <typename Int>
@@ -68,10 +70,18 @@ double NumericValue(const std::string& text) {
   return negative ? -value : value;
 }
 
-int16_t ToInt16(double value) { return RoundIntoField<int16_t>(value); }
-int32_t ToInt32(double value) { return RoundIntoField<int32_t>(value); }
-int16_t NumberField16(const std::string& text) { return ToInt16(NumericValue(text)); }
-int32_t NumberField32(const std::string& text) { return ToInt32(NumericValue(text)); }
+int16_t ToInt16(double value) {
+  return RoundIntoField<int16_t>(value);
+}
+int32_t ToInt32(double value) {
+  return RoundIntoField<int32_t>(value);
+}
+int16_t NumberField16(const std::string& text) {
+  return ToInt16(NumericValue(text));
+}
+int32_t NumberField32(const std::string& text) {
+  return ToInt32(NumericValue(text));
+}
 
 std::string Trim(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
@@ -88,7 +98,9 @@ std::string UpperCase(const std::string& text) {
   return upper;
 }
 
-std::string LeftText(const std::string& text, size_t count) { return text.substr(0, count); }
+std::string LeftText(const std::string& text, size_t count) {
+  return text.substr(0, count);
+}
 
 std::string RightText(const std::string& text, size_t count) {
   return count >= text.size() ? text : text.substr(text.size() - count);
@@ -117,8 +129,12 @@ void WriteDropLines(const std::string& path, const std::vector<std::string>& lin
   if (error != 0) throw Fault{static_cast<int16_t>(error)};
 }
 
-std::string YesNo(bool on) { return on ? "Y" : "N"; }
-std::string NumberText(int64_t value) { return std::to_string(value); }
+std::string YesNo(bool on) {
+  return on ? "Y" : "N";
+}
+std::string NumberText(int64_t value) {
+  return std::to_string(value);
+}
 
 std::string DropFileOpenPath() {
   std::string written = DropFileWrittenPath();
@@ -145,19 +161,21 @@ void AtDropFileLocation(int16_t locationCode, void (*body)()) {
   }
 }
 
-LineField TextLine(int line, std::string DoorSession::* field) {
+LineField TextLine(int line, std::string DoorSession::*field) {
   return LineField{.line = line, .kind = LineKind::kText, .text = field};
 }
-LineField Number16Line(int line, int16_t DoorSession::* field) {
+LineField Number16Line(int line, int16_t DoorSession::*field) {
   return LineField{.line = line, .kind = LineKind::kNumber16, .number16 = field};
 }
-LineField Number32Line(int line, int32_t DoorSession::* field) {
+LineField Number32Line(int line, int32_t DoorSession::*field) {
   return LineField{.line = line, .kind = LineKind::kNumber32, .number32 = field};
 }
-LineField FlagLine(int line, int16_t DoorSession::* field) {
+LineField FlagLine(int line, int16_t DoorSession::*field) {
   return LineField{.line = line, .kind = LineKind::kYesNoFlag, .number16 = field};
 }
-LineField KeptLine(int line) { return LineField{.line = line, .kind = LineKind::kKept}; }
+LineField KeptLine(int line) {
+  return LineField{.line = line, .kind = LineKind::kKept};
+}
 LineField CustomLine(int line, void (*read)(const std::string&), std::string (*write)()) {
   return LineField{.line = line, .kind = LineKind::kCustom, .read = read, .write = write};
 }

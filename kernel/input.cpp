@@ -32,7 +32,9 @@ struct InputCall {
 };
 
 // The current line is built in the result itself, as the nested sysop functions expect.
-std::string& CurrentLine() { return kernel.inputResult; }
+std::string& CurrentLine() {
+  return kernel.inputResult;
+}
 
 int32_t SecondsSince(int32_t then) {
   int32_t difference = SecondsOfDay() - then;

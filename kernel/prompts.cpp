@@ -8,7 +8,9 @@
 
 namespace {
 
-bool Positioned() { return session.graphicsTerminal == -1; }
+bool Positioned() {
+  return session.graphicsTerminal == -1;
+}
 
 // One key from either side, not echoed, ending without a line feed.
 void WaitForOneKey() {
@@ -20,7 +22,9 @@ struct CursorPosition {
   int16_t row, column;
 };
 
-CursorPosition CurrentCursor() { return {terminal.cursorRow, terminal.cursorColumn}; }
+CursorPosition CurrentCursor() {
+  return {terminal.cursorRow, terminal.cursorColumn};
+}
 
 void WipePromptRow(const CursorPosition& back) {
   ClearToEndOfLine(23, 1, 0);

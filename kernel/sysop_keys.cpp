@@ -29,7 +29,9 @@ enum SysopKey : int16_t {
   kDown = 0x5000,
 };
 
-int16_t Toggled(int16_t flag) { return flag == -1 ? 0 : -1; }
+int16_t Toggled(int16_t flag) {
+  return flag == -1 ? 0 : -1;
+}
 
 // F3, F4, F7: the help line is shown afresh so the sysop sees the new setting.
 void ToggleShownFlag(int16_t& flag) {
@@ -90,17 +92,38 @@ void ToggleLocalDisplay() {
 
 bool RunSysopKey(const std::string& key) {
   switch (KeyCode(key)) {
-    case kUp: AdjustMinutes(-5); break;
-    case kDown: AdjustMinutes(5); break;
-    case kRight: AdjustSecurity(1); break;
-    case kLeft: AdjustSecurity(-1); break;
-    case kHome: ToggleHelpLine(); break;
-    case kF3: ToggleShownFlag(session.printerOn); break;
-    case kF4: ToggleShownFlag(session.pageBellOn); break;
-    case kF7: ToggleShownFlag(session.callerAlarmOn); break;
-    case kF5: SysopShell(); break;
-    case kF8: LeaveDoor("Y");
-    case kF9: ToggleLocalDisplay(); break;
+    case kUp:
+      AdjustMinutes(-5);
+      break;
+    case kDown:
+      AdjustMinutes(5);
+      break;
+    case kRight:
+      AdjustSecurity(1);
+      break;
+    case kLeft:
+      AdjustSecurity(-1);
+      break;
+    case kHome:
+      ToggleHelpLine();
+      break;
+    case kF3:
+      ToggleShownFlag(session.printerOn);
+      break;
+    case kF4:
+      ToggleShownFlag(session.pageBellOn);
+      break;
+    case kF7:
+      ToggleShownFlag(session.callerAlarmOn);
+      break;
+    case kF5:
+      SysopShell();
+      break;
+    case kF8:
+      LeaveDoor("Y");
+    case kF9:
+      ToggleLocalDisplay();
+      break;
     case kF10:
       if (kernel.chatActive == 0) SysopChat();
       break;
@@ -108,9 +131,14 @@ bool RunSysopKey(const std::string& key) {
       if (kernel.chatActive != 1) break;
       kernel.inputResult = std::string(1, 27);
       return true;
-    case kAltX: ToggleNextFlag("X"); break;
-    case kAltN: ToggleNextFlag("N"); break;
-    default: break;
+    case kAltX:
+      ToggleNextFlag("X");
+      break;
+    case kAltN:
+      ToggleNextFlag("N");
+      break;
+    default:
+      break;
   }
   return false;
 }

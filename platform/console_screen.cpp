@@ -215,15 +215,23 @@ void ConsoleScreen::WriteEscape(unsigned char c) {
     WriteByte(c);
     return;
   }
-  if (pending_.size() == 1) {
-    if (c == '[') {
-      pending_.push_back('[');
-    } else {
-      pending_.clear();  // two-byte escape: nothing the console acts on
+  if (pending_.size() == 1 && c == '[') {
+    pending_.push_back('[');
+    return;
+  }
+  bool csi = pending_.size() > 1 && pending_[1] == '[';
+  if (!csi) {
+    // ESC, optional intermediates (as in ESC ( B), final: nothing the console acts on.
+    if (c <= 0x2F && pending_.size() < kMaxSequence) {
+      pending_.push_back(static_cast<char>(c));
+    } else if (c > 0x2F) {
+      pending_.clear();
     }
     return;
   }
-  if (c >= 0x30 && c <= 0x3F) {
+  // Parameters and intermediates; '!' ends a sequence of its own (the RIP query ESC [ !
+  // has no final byte after it).
+  if ((c >= 0x20 && c <= 0x3F) && c != '!') {
     if (pending_.size() < kMaxSequence) {
       pending_.push_back(static_cast<char>(c));
     } else {

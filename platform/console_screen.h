@@ -93,10 +93,12 @@ std::string RenderScreenDiff(const ScreenGrid* old, const ScreenGrid& now);
 // UTF-8 text of one PC character set (code page 437) character.
 std::string_view PcCharacterUtf8(unsigned char c);
 
-// Decodes bytes from a terminal keyboard (xterm, the Linux console, tmux/screen) into PC
-// keys: one character each, or NUL + scan code for arrows, Home, F1-F10 and Alt-letters.
-// Bytes that may begin an unfinished sequence stay in the decoder until more arrive or
-// Flush is called (a lone ESC is the Esc key).
+// Decodes bytes from a terminal keyboard (xterm, the Linux console, tmux/screen, rxvt)
+// into PC keys: one character each, or NUL + scan code for arrows, Home, F1-F10 and
+// Alt-letters; UTF-8 characters become their PC character when it has one. Bytes that
+// may begin an unfinished sequence stay in the decoder until more arrive or Flush is
+// called (the platform calls it after a quiet gap): a lone ESC is then the Esc key, a
+// cut-off sequence the keys as typed. Unknown sequences are dropped whole.
 class KeyDecoder {
  public:
   void Feed(std::string_view bytes);

@@ -8,8 +8,10 @@
 namespace {
 
 constexpr char kEsc = 27;
-// Parameters longer than this are not a key; the bytes are dropped.
+// Parameters longer than this are not a key; the sequence is dropped. An unfinished one
+// is held at most kMaxHeld bytes.
 constexpr std::size_t kMaxCsi = 16;
+constexpr std::size_t kMaxHeld = 256;
 
 // PC scan codes of the extended keys.
 enum Scan : unsigned char {
@@ -47,7 +49,7 @@ std::string AltLetter(char c) {
 }
 
 // Final letters shared by CSI and SS3 forms: arrows (upper case plain or with modifiers,
-// lower case rxvt's shifted ones), Home, End, and F1-F4 of the SS3 form.
+// lower case rxvt's shifted ones), Home, End, and F1-F4 (SS3, or CSI with modifiers).
 std::string LetterKey(char final) {
   switch (final) {
     case 'A':
@@ -111,11 +113,14 @@ int LeadingNumber(std::string_view params) {
 }
 
 std::string CsiKey(std::string_view params, char final) {
+  // Private forms (ESC [ ? ... , ESC [ > ...) are terminal reports, never keys.
+  if (params.find_first_not_of("0123456789;") != std::string_view::npos) return "";
+  // rxvt's shifted arrows carry no parameters; with them the same letters mean reports.
+  if (final >= 'a' && final <= 'd' && !params.empty()) return "";
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     return NumberKey(LeadingNumber(params));
   }
   if (final == 'Z') return Extended(kShiftTab);
-  if (final == 'P' || final == 'Q' || final == 'R' || final == 'S') return "";  // not CSI keys
   return LetterKey(final);
 }
 
@@ -135,15 +140,16 @@ Step DecodeCsi(std::string_view bytes, bool flush, std::string& key) {
     return final >= 0x20 ? 4 : 3;
   }
   std::size_t i = 2;
-  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F && i - 2 <= kMaxCsi) ++i;
-  if (i - 2 > kMaxCsi) return i;
+  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
   if (i == bytes.size()) {
+    if (i > kMaxHeld) return i;  // nothing a keyboard sends: let it go
     if (!flush) return 0;
     key.assign(1, kEsc);  // cut short: the keys as typed
     return 1;
   }
   unsigned char final = static_cast<unsigned char>(bytes[i]);
   if (final < 0x20 || final >= 0x7F) return i;  // broken off; the byte is decoded anew
+  if (i - 2 > kMaxCsi) return i + 1;
   key = CsiKey(bytes.substr(2, i - 2), static_cast<char>(final));
   return i + 1;
 }

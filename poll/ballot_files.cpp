@@ -26,17 +26,20 @@ std::string PollFilePath(const std::string& name) {
   return path.empty() ? name : path;
 }
 
-// The first `needed` lines of a poll file; a missing file or a short one ends the run
-// through the error trap, as the poll never checks its files before reading them.
+// The error number for a file that exists but could not be read.
+int16_t ReadErrorCode(int err) {
+  return static_cast<int16_t>(err != 0 ? FileErrorFromErrno(err) : kPathFileAccessError);
+}
+
+// The lines of a poll file, at least `needed` of them. A missing or short file ends the
+// run through the error trap: the poll never checks its files before reading them.
 std::vector<std::string> ReadPollFile(const std::string& name, size_t needed) {
   std::string path = ResolvePath(name);
   if (path.empty()) throw Fault{kFileNotFound, 0};
   errno = 0;
   std::optional<std::vector<std::string>> lines = ReadTextLines(path);
-  if (!lines)
-    throw Fault{static_cast<int16_t>(errno ? FileErrorFromErrno(errno) : kPathFileAccessError), 0};
+  if (!lines) throw Fault{ReadErrorCode(errno), 0};
   if (lines->size() < needed) throw Fault{kInputPastEnd, 0};
-  lines->resize(needed);
   return *lines;
 }
 

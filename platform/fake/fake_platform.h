@@ -21,17 +21,17 @@ class FakePlatform : public Platform {
   // seconds after the current time (0 = already waiting).
   void CallerSends(const std::string& bytes, double atSecondFromNow = 0);
   void LocalKey(const std::string& key, double atSecondFromNow = 0);  // one PC key
-  void HangUpAt(double atSecondFromNow);  // the carrier drops then
-  void HangUpWhileSending();              // the next SerialSend loses the carrier midway
+  void HangUpAt(double atSecondFromNow);                              // the carrier drops then
+  void HangUpWhileSending();  // the next SerialSend loses the carrier midway
   void SetEnv(const std::string& name, const std::string& value);
-  void FailOpenAsFossil();                // SerialOpen in fossil mode answers 0
+  void FailOpenAsFossil();  // SerialOpen in fossil mode answers 0
 
   // --- record ---
-  std::string sent;                  // every byte handed to SerialSend, in order
-  std::vector<std::string> sends;    // one entry per SerialSend call
+  std::string sent;                // every byte handed to SerialSend, in order
+  std::vector<std::string> sends;  // one entry per SerialSend call
   int opens = 0, closes = 0, bells = 0, shells = 0;
-  double sleptSeconds = 0;           // total of all Sleep calls
-  int waits = 0;                     // WaitForInput calls
+  double sleptSeconds = 0;  // total of all Sleep calls
+  int waits = 0;            // WaitForInput calls
   bool linkOpen = false;
   SerialSettings lastOpen;
   LinkChoice link;
@@ -67,7 +67,7 @@ class FakePlatform : public Platform {
   double NextArrival() const;
 
   ConsoleScreen screen_;
-  double start_ = 0;    // seconds since midnight of the start date
+  double start_ = 0;  // seconds since midnight of the start date
   double elapsed_ = 0;
   LocalTime base_;
   std::deque<Arrival> script_;

@@ -47,7 +47,9 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void SetNonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 // Everything the child needs, built before fork: after fork only async-signal-safe calls.
 struct ChildPlan {
@@ -235,8 +237,10 @@ void DoorProcess::Take(int fd, std::string& into) {
     if (n < 0 && errno == EAGAIN) return;
     // End of stream (or a reset): nothing more can come from this descriptor.
     if (fd == callerFd_) {
-      if (link_ == CallerLink::kStdio) CloseFd(callerFd_);
-      else linkEnded_ = true;
+      if (link_ == CallerLink::kStdio)
+        CloseFd(callerFd_);
+      else
+        linkEnded_ = true;
     } else {
       CloseFd(stderrFd_);
     }
@@ -253,8 +257,10 @@ void DoorProcess::Decode(std::string_view bytes) {
     }
     switch (telnetState_) {
       case 0:  // data
-        if (b == kIac) telnetState_ = 1;
-        else received_ += c;
+        if (b == kIac)
+          telnetState_ = 1;
+        else
+          received_ += c;
         break;
       case 1:  // after IAC
         if (b == kIac) received_ += c;
@@ -302,8 +308,7 @@ bool DoorProcess::WaitUntil(const std::function<bool(std::string_view)>& done, d
 bool DoorProcess::WaitFor(std::string_view pattern, double seconds) {
   size_t at = std::string::npos;
   bool found = WaitUntil(
-      [&](std::string_view unread) { return (at = unread.find(pattern)) != unread.npos; },
-      seconds);
+      [&](std::string_view unread) { return (at = unread.find(pattern)) != unread.npos; }, seconds);
   if (found) mark_ += at + pattern.size();
   return found;
 }
@@ -371,7 +376,8 @@ DoorDirectory::DoorDirectory(const std::string& shippedDoorDir) {
   }
   namespace fs = std::filesystem;
   for (const auto& entry : fs::directory_iterator(shippedDoorDir)) {
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::path(path_) / entry.path().filename());
+    if (entry.is_regular_file())
+      fs::copy_file(entry.path(), fs::path(path_) / entry.path().filename());
   }
 }
 
@@ -409,19 +415,58 @@ void DoorDirectory::Remove(const std::string& name) const {
 std::vector<std::string> DoorSysLines(const Caller& caller) {
   std::string logon = caller.logonTime.empty() ? LocalClock("%H:%M") : caller.logonTime;
   return {
-      "COM1:",         "38400",        "8",        std::to_string(caller.node),
-      "38400",         "Y",            "N",        "N",
-      "N",             caller.name,    "SPRINGFIELD", "555-555-0100",
-      "555-555-0101",  "SECRET",       "100",      "5",
-      "01-15-93",      "0",            std::to_string(caller.minutesLeft), "RIP",
-      "23",            "N",            "1,2,3",    "1",
-      "12-31-99",      "7",            "Z",        "3",
-      "4",             "0",            "1000",     "01-01-70",
-      "C:\\BBS\\",     "OFFLINE",      "0",        "JQP",
-      "00:00",         "Y",            "N",        "Y",
-      "7",             "0",            "01-01-96", logon,
-      "0",             "10",           "0",        "0",
-      "0",             "NONE",         "0",        "0",
+      "COM1:",
+      "38400",
+      "8",
+      std::to_string(caller.node),
+      "38400",
+      "Y",
+      "N",
+      "N",
+      "N",
+      caller.name,
+      "SPRINGFIELD",
+      "555-555-0100",
+      "555-555-0101",
+      "SECRET",
+      "100",
+      "5",
+      "01-15-93",
+      "0",
+      std::to_string(caller.minutesLeft),
+      "RIP",
+      "23",
+      "N",
+      "1,2,3",
+      "1",
+      "12-31-99",
+      "7",
+      "Z",
+      "3",
+      "4",
+      "0",
+      "1000",
+      "01-01-70",
+      "C:\\BBS\\",
+      "OFFLINE",
+      "0",
+      "JQP",
+      "00:00",
+      "Y",
+      "N",
+      "Y",
+      "7",
+      "0",
+      "01-01-96",
+      logon,
+      "0",
+      "10",
+      "0",
+      "0",
+      "0",
+      "NONE",
+      "0",
+      "0",
   };
 }
 
@@ -443,8 +488,10 @@ std::vector<std::string> SplitLines(std::string_view text, bool* allCrLf) {
       break;
     }
     size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r') --stop;
-    else crlf = false;
+    if (stop > start && text[stop - 1] == '\r')
+      --stop;
+    else
+      crlf = false;
     lines.emplace_back(text.substr(start, stop - start));
     start = end + 1;
   }
@@ -467,8 +514,7 @@ std::string Upper(std::string_view text) {
 }
 
 std::string DoorSysPath(const DoorDirectory& dir, const Caller& caller) {
-  return caller.nodeDir.empty() ? dir.PathOf("DOOR.SYS")
-                                : dir.PathOf(caller.nodeDir + "/DOOR.SYS");
+  return caller.nodeDir.empty() ? dir.PathOf("DOOR.SYS") : dir.PathOf(caller.nodeDir + "/DOOR.SYS");
 }
 
 std::string AddCaller(const DoorDirectory& dir, const Caller& caller) {

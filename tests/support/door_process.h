@@ -53,7 +53,6 @@ class DoorProcess {
   bool SendRaw(std::string_view bytes);
   // The caller drops: our end of the link is closed (end of input for -STDIO).
   void HangUp();
-  bool HungUp() const { return callerFd_ < 0 && inputFd_ < 0; }
 
   // Everything the door has sent so far, telnet commands removed and IAC IAC undone.
   const std::string& Received() const { return received_; }

@@ -1,0 +1,181 @@
+// DOOR.SYS: up to 52 lines, one value each. The line table drives both directions; the
+// lines that convert on the way name small functions of their own.
+#include "dropfile/dropfile.h"
+#include "dropfile/session.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kLocation = 30;
+constexpr int kLines = 52;
+
+using S = DoorSession;
+
+void ReadPort(const std::string& line) {
+  session.comPortText = line;
+  session.comPort = PortFromText(line);
+}
+std::string WritePort() {
+  return session.comPortText;
+}
+
+// The speed is both kept for writing back and the session's connect speed.
+void ReadSpeed(const std::string& line) {
+  session.keptLines[2] = line;
+  session.connectSpeed = line;
+}
+std::string WriteSpeed() {
+  auto kept = session.keptLines.find(2);
+  return kept == session.keptLines.end() ? "" : kept->second;
+}
+
+// mm/dd/yy becomes mm-dd-yy by character positions, whatever the separators were. An
+// empty line stays empty, so a short file is written back with an empty line 17.
+void ReadLastDate(const std::string& line) {
+  session.lastDateOn =
+      line.empty() ? "" : LeftText(line, 2) + "-" + MidText(line, 4, 2) + "-" + RightText(line, 2);
+}
+std::string WriteLastDate() {
+  return session.lastDateOn;
+}
+
+// Line 19 is the time the caller had; what goes back is the time still left at exit.
+void ReadMinutesLeft(const std::string& line) {
+  session.minutesLeft = NumberField16(line);
+}
+std::string WriteMinutesRemaining() {
+  return NumberText(session.minutesRemaining);
+}
+
+void ReadGraphics(const std::string& line) {
+  session.graphicsMode = UpperCase(line);
+  bool colour = session.graphicsMode == "GR" || session.graphicsMode == "RIP";
+  session.ansiEnabled = colour ? -1 : 0;
+}
+std::string WriteGraphics() {
+  return session.graphicsMode;
+}
+
+void ReadConferenceExited(const std::string& line) {
+  session.conferenceExited = line;
+}
+std::string WriteConferenceExited() {
+  size_t first = session.conferenceExited.find_first_not_of(' ');
+  return first == std::string::npos ? "" : session.conferenceExited.substr(first);
+}
+
+void ReadErrorCorrected(const std::string& line) {
+  session.errorCorrected = line == "Y" ? 1 : 0;
+}
+std::string WriteErrorCorrected() {
+  return YesNo(session.errorCorrected == 1);
+}
+
+void ReadLogonTime(const std::string& line) {
+  session.logonTime = line;
+  session.logonMinute = MinuteOfDay(line);
+}
+std::string WriteLogonTime() {
+  return session.logonTime;
+}
+
+const std::vector<LineField>& DoorSysLines() {
+  static const std::vector<LineField> lines = {
+      CustomLine(1, ReadPort, WritePort),
+      CustomLine(2, ReadSpeed, WriteSpeed),
+      Number16Line(3, &S::dataBits),
+      Number16Line(4, &S::nodeNumber),
+      TextLine(5, &S::portSpeed),
+      FlagLine(6, &S::localDisplay),
+      FlagLine(7, &S::printerOn),
+      FlagLine(8, &S::pageBellOn),
+      FlagLine(9, &S::callerAlarmOn),
+      TextLine(10, &S::userName),
+      TextLine(11, &S::city),
+      TextLine(12, &S::homePhone),
+      TextLine(13, &S::dataPhone),
+      TextLine(14, &S::password),
+      Number32Line(15, &S::securityLevel),
+      Number16Line(16, &S::timesOn),
+      CustomLine(17, ReadLastDate, WriteLastDate),
+      KeptLine(18),
+      CustomLine(19, ReadMinutesLeft, WriteMinutesRemaining),
+      CustomLine(20, ReadGraphics, WriteGraphics),
+      Number16Line(21, &S::pageLength),
+      TextLine(22, &S::expertMode),
+      TextLine(23, &S::conferencesJoined),
+      CustomLine(24, ReadConferenceExited, WriteConferenceExited),
+      TextLine(25, &S::expirationDate),
+      Number16Line(26, &S::userRecord),
+      TextLine(27, &S::defaultProtocol),
+      Number32Line(28, &S::totalUploads),
+      Number32Line(29, &S::totalDownloads),
+      Number32Line(30, &S::dailyDownloadK),
+      Number32Line(31, &S::maxDailyDownloadK),
+      TextLine(32, &S::birthDate),
+      KeptLine(33),
+      KeptLine(34),
+      KeptLine(35),
+      TextLine(36, &S::userAlias),
+      KeptLine(37),
+      CustomLine(38, ReadErrorCorrected, WriteErrorCorrected),
+      KeptLine(39),
+      KeptLine(40),
+      Number16Line(41, &S::defaultColor),
+      Number16Line(42, &S::timeCredits),
+      TextLine(43, &S::lastNewFilesDate),
+      CustomLine(44, ReadLogonTime, WriteLogonTime),
+      KeptLine(45),
+      Number16Line(46, &S::maxDailyFiles),
+      Number32Line(47, &S::filesToday),
+      Number32Line(48, &S::uploadK),
+      Number32Line(49, &S::downloadK),
+      TextLine(50, &S::userComment),
+      Number16Line(51, &S::doorsOpened),
+      Number16Line(52, &S::messagesLeft),
+  };
+  return lines;
+}
+
+void ReadBody() {
+  session.dropFileType = kDoorSys;
+  std::string path = DropFileOpenPath();
+  RequireFile(path, kLocation);
+  ReadLineFields(DoorSysLines(), ReadDropLines(path, kLines));
+  // The speed is taken before the port is judged, so a port the door cannot use still
+  // turns the run local.
+  if (session.comPort < 1 || session.comPort > 15) {
+    session.comPort = 0;
+    session.connectSpeed = "LOCAL";
+  }
+  if (session.logonTime.empty()) {
+    session.logonTime = ClockText(Os().Now()).substr(0, 5);
+    session.logonMinute = MinuteOfDay(session.logonTime);
+  }
+}
+
+// Line 33 and line 34 each end the file early when empty; lines 35 to 52 go only with 34.
+size_t WrittenLineCount() {
+  auto kept = [](int line) {
+    auto found = session.keptLines.find(line);
+    return found != session.keptLines.end() && !found->second.empty();
+  };
+  if (!kept(33)) return 32;
+  if (!kept(34)) return 33;
+  return kLines;
+}
+
+void WriteBody() {
+  std::vector<std::string> lines = WriteLineFields(DoorSysLines());
+  lines.resize(WrittenLineCount());
+  WriteDropLines(DropFileOpenPath(), lines);
+}
+
+}  // namespace
+
+void ReadDoorSys() {
+  AtDropFileLocation(kLocation, ReadBody);
+}
+void WriteDoorSys() {
+  AtDropFileLocation(kLocation, WriteBody);
+}

@@ -1,0 +1,158 @@
+// Sysop chat (F10) and the sysop's shell (F5). Both interrupt whatever prompt is waiting,
+// keep its screen, cursor and half-typed text, and give them back afterwards on both sides.
+#include <string>
+
+#include "dropfile/session.h"
+#include "kernel/kernel.h"
+#include "platform/platform.h"
+#include "terminal/output.h"
+#include "terminal/screen_save.h"
+#include "terminal/status_line.h"
+
+namespace {
+
+const std::string kEscKey(1, 27);
+
+std::string ClockMinutes() {
+  return ClockText(Os().Now()).substr(0, 5);
+}
+
+int MinuteNow() {
+  LocalTime now = Os().Now();
+  return now.hour * 60 + now.minute;
+}
+
+// What the interrupted prompt needs back: its cursor, its text so far and whether its
+// end should skip the line feed (the nested inputs must not use that up).
+struct InterruptedPrompt {
+  int16_t row, column;
+  std::string text;
+  int16_t suppressNewline;
+};
+
+InterruptedPrompt Interrupt() {
+  InterruptedPrompt saved{terminal.cursorRow, terminal.cursorColumn, kernel.inputResult,
+                          kernel.suppressInputNewline};
+  kernel.suppressInputNewline = 0;
+  return saved;
+}
+
+void Resume(const ScreenBuffer& screen, const InterruptedPrompt& saved) {
+  RedrawScreen(screen);
+  terminal.cursorRow = saved.row;
+  terminal.cursorColumn = saved.column;
+  PrintAt("", 15, 0, 0, 0, saved.row, saved.column, 0, 0, 0, 0);
+  kernel.inputResult = saved.text;
+  kernel.suppressInputNewline = saved.suppressNewline;
+}
+
+void PlaceLocalCursor() {
+  Os().Screen().MoveCursor(terminal.cursorRow, terminal.cursorColumn);
+}
+
+void ChatLines() {
+  PlaceLocalCursor();
+  while (kernel.inputResult != kEscKey) {
+    GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    PlaceLocalCursor();
+  }
+}
+
+struct CellColours {
+  int16_t foreground = 0, background = 0, blink = 0;
+  bool operator==(const CellColours&) const = default;
+};
+
+CellColours ColoursOf(uint16_t cell) {
+  unsigned attribute = cell >> 8;
+  CellColours colours;
+  colours.foreground = static_cast<int16_t>(attribute & 15);
+  colours.background = static_cast<int16_t>((attribute >> 4) & 7);
+  colours.blink = (attribute & 0x80) ? 1 : 0;
+  return colours;
+}
+
+void PrintRun(const std::string& text, const CellColours& colours, int16_t newline) {
+  PrintAt(text, colours.foreground, colours.background, colours.blink, 0, 0, 0, newline, 0, 0, 0);
+}
+
+}  // namespace
+
+void SysopChat() {
+  int16_t savedDisplay = session.localDisplay;
+  session.localDisplay = -1;
+  ScreenBuffer screen;
+  SaveLocalScreen(screen);
+  InterruptedPrompt saved = Interrupt();
+  ClearScreen(0);
+  PrintAt("Sysop CHAT active at " + ClockMinutes(), 15, 0, 0, 0, terminal.cursorRow,
+          terminal.cursorColumn, 1, 0, 0, 0);
+  int start = MinuteNow();
+  kernel.chatActive = 1;
+  terminal.cursorRow = 3;
+  terminal.cursorColumn = 1;
+  ChatLines();
+  kernel.inputResult.clear();
+  NewLines(2);
+  PrintAt("Sysop CHAT ended at " + ClockMinutes(), 15, 0, 0, 0, terminal.cursorRow,
+          terminal.cursorColumn, 1, 0, 0, 0);
+  int length = MinuteNow() - start;
+  if (length < 0) length += 1440;
+  // The minutes spent chatting are the sysop's, not the caller's.
+  session.sysopAdjustMinutes = static_cast<int16_t>(session.sysopAdjustMinutes - length);
+  UpdateStatusLine();
+  kernel.chatActive = 0;
+  session.localDisplay = savedDisplay;
+  if (session.localDisplay == 0) {
+    ConsoleScreen& local = Os().Screen();
+    local.SetColour(7, 0);
+    local.SetWindow(1, 25);
+    local.ClearAll();
+  }
+  PressEnter();
+  Resume(screen, saved);
+}
+
+void SysopShell() {
+  ScreenBuffer screen;
+  SaveLocalScreen(screen);
+  InterruptedPrompt saved = Interrupt();
+  NewLines(1);
+  PrintAt("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  NewLines(1);
+  ConsoleScreen& local = Os().Screen();
+  local.SetWindow(1, 25);
+  local.ClearAll();
+  // The shell runs on the sysop's terminal only; the caller's link is not handed to it.
+  Os().RunShell();
+  local.ClearAll();
+  kernel.lastActivitySecond = SecondsOfDay();
+  ClearScreen(0);
+  NewLines(2);
+  PrintAt("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PressEnter();
+  Resume(screen, saved);
+}
+
+void RedrawScreen(const std::array<uint16_t, 2000>& buffer) {
+  ClearScreen(0);
+  CellColours run = ColoursOf(buffer[0]);
+  std::string text;
+  for (int row = 1; row <= 23; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      uint16_t cell = buffer[(row - 1) * 80 + column - 1];
+      std::string character(1, static_cast<char>(cell & 0xFF));
+      CellColours colours = ColoursOf(cell);
+      if (colours == run) {
+        text += character;
+      } else {
+        PrintRun(text, run, 0);
+        PrintRun(character, colours, 0);
+        text.clear();
+      }
+      run = colours;
+    }
+    PrintRun(text, run, row == 23 ? 0 : 1);
+    text.clear();
+  }
+}

@@ -1,0 +1,331 @@
+#include "platform/caller_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/process_signals.h"
+
+namespace {
+
+constexpr size_t kMaxBuffered = 64 * 1024;  // stop reading ahead of a flooding caller
+constexpr size_t kReadChunk = 4096;
+
+// Raw byte mode that keeps the line settings (speed, character size, parity) as found.
+termios RawModes(termios modes) {
+  modes.c_iflag &=
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  modes.c_oflag &= ~OPOST;
+  modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag |= CREAD;
+  return modes;
+}
+
+void SetCloseOnExec(int fd) {
+  int flags = fcntl(fd, F_GETFD);
+  if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+bool IsOpenDescriptor(int fd) {
+  return fd >= 0 && fcntl(fd, F_GETFD) >= 0;
+}
+
+// Waits until `fd` takes more bytes. False when the line is gone.
+bool WaitWritable(int fd) {
+  for (;;) {
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, -1);
+    if (ready < 0 && errno == EINTR) {
+      if (HangupSignalled()) return false;
+      continue;
+    }
+    if (ready < 0) return false;
+    if (p.revents & POLLOUT) return true;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+  }
+}
+
+}  // namespace
+
+std::string SerialDevicePath(int port) {
+  std::string name = "TALLYMO_COM" + std::to_string(port);
+  const char* named = std::getenv(name.c_str());
+  if (named && *named) return named;
+  if (port < 1) return "";
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+bool SameDevice(int a, int b) {
+  struct stat sa, sb;
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev) return true;
+  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+  // /dev/tty and the terminal it stands for have different device numbers, but both
+  // answer with the session of the one controlling terminal.
+  pid_t sidA = -1, sidB = -1;
+  return ioctl(a, TIOCGSID, &sidA) == 0 && ioctl(b, TIOCGSID, &sidB) == 0 && sidA == sidB;
+}
+
+CallerLink::~CallerLink() {
+  CloseSerial();
+  RestoreTerminal();
+}
+
+void CallerLink::Choose(const LinkChoice& choice) {
+  if (open_ || prepared_) return;  // the link is fixed once it has been used
+  kind_ = choice.kind;
+  socketFd_ = choice.descriptor;
+  chosen_ = true;
+}
+
+int CallerLink::Open(const SerialSettings& settings) {
+  everOpened_ = true;
+  bool opened;
+  if (kind_ == LinkKind::kSerial) {
+    CloseSerial();
+    opened = OpenSerial(settings);
+  } else {
+    opened = prepared_ || PrepareInherited();  // a reopen resumes the same descriptor
+    open_ = opened;
+  }
+  if (!opened) carrierLost_ = true;
+  if (settings.fossil) return opened ? kFossilPresent : 0;
+  return settings.irq;
+}
+
+bool CallerLink::OpenSerial(const SerialSettings& settings) {
+  carrierLost_ = false;
+  eventRaised_ = false;
+  lossEvent_ = false;
+  std::string path = SerialDevicePath(settings.port);
+  if (path.empty()) return false;
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (tcgetattr(fd, &serialSaved_) != 0) {  // not a terminal: no serial line
+    close(fd);
+    return false;
+  }
+  serialRaw_ = RawModes(serialSaved_);
+  serialRaw_.c_cflag &= ~(HUPCL | CRTSCTS);  // closing must never hang up the caller
+  if (settings.flowControl & 1) serialRaw_.c_iflag |= IXON | IXOFF;
+  if (settings.flowControl & 2) serialRaw_.c_cflag |= CRTSCTS;
+  serialRaw_.c_cc[VMIN] = 1;  // with O_NONBLOCK: no data is EAGAIN, 0 is a hang-up
+  serialRaw_.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &serialRaw_);
+  int lines = 0;
+  modemLines_ = ioctl(fd, TIOCMGET, &lines) == 0;
+  serialFd_ = fd;
+  open_ = true;
+  return true;
+}
+
+void CallerLink::CloseSerial() {
+  if (serialFd_ < 0) return;
+  termios back = serialSaved_;
+  back.c_cflag &= ~HUPCL;  // DTR stays up when the descriptor closes
+  tcsetattr(serialFd_, TCSANOW, &back);
+  close(serialFd_);
+  serialFd_ = -1;
+  open_ = false;
+}
+
+bool CallerLink::PrepareInherited() {
+  if (kind_ == LinkKind::kStdio) {
+    if (!IsOpenDescriptor(STDIN_FILENO) || !IsOpenDescriptor(STDOUT_FILENO)) return false;
+    if (tcgetattr(STDIN_FILENO, &stdinSaved_) == 0) {
+      stdinRawModes_ = RawModes(stdinSaved_);
+      stdinRawModes_.c_cc[VMIN] = 0;  // a read never blocks; poll tells data from EOF
+      stdinRawModes_.c_cc[VTIME] = 0;
+      ArmStdinRestore(stdinSaved_);
+      stdinRaw_ = true;
+      tcsetattr(STDIN_FILENO, TCSANOW, &stdinRawModes_);
+    }
+  } else {
+    if (!IsOpenDescriptor(socketFd_)) return false;
+    struct stat st;
+    isSocket_ = fstat(socketFd_, &st) == 0 && S_ISSOCK(st.st_mode);
+    SetCloseOnExec(socketFd_);  // a child (the sysop's shell) never gets the caller
+  }
+  prepared_ = true;
+  return true;
+}
+
+void CallerLink::Close() {
+  if (kind_ == LinkKind::kSerial) {
+    CloseSerial();
+  } else {
+    open_ = false;  // released only: the descriptor and the bytes received stay
+  }
+}
+
+int CallerLink::InputFd() const {
+  switch (kind_) {
+    case LinkKind::kSerial:
+      return serialFd_;
+    case LinkKind::kStdio:
+      return STDIN_FILENO;
+    default:
+      return socketFd_;
+  }
+}
+
+int CallerLink::OutputFd() const {
+  if (kind_ == LinkKind::kStdio) return STDOUT_FILENO;
+  return kind_ == LinkKind::kSerial ? serialFd_ : socketFd_;
+}
+
+void CallerLink::Send(std::string_view bytes) {
+  if (!open_ || bytes.empty()) return;
+  if (CarrierKnownLost() || DcdOff()) {
+    RaiseEvent();
+    return;
+  }
+  bool sent = kind_ == LinkKind::kTelnetSocket ? WriteAll(TelnetEncode(bytes)) : WriteAll(bytes);
+  if (!sent) {
+    LoseCarrier();
+    RaiseEvent();
+  }
+}
+
+bool CallerLink::WriteAll(std::string_view bytes) {
+  int fd = OutputFd();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const char* from = bytes.data() + done;
+    size_t left = bytes.size() - done;
+    ssize_t n =
+        isSocket_ ? send(fd, from, left, MSG_NOSIGNAL | MSG_DONTWAIT) : write(fd, from, left);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      if (HangupSignalled()) return false;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitWritable(fd)) return false;
+    } else {
+      return false;  // EPIPE, ECONNRESET, EIO, ...: the caller is gone
+    }
+  }
+  return true;
+}
+
+int CallerLink::ReadByte() {
+  if (!HasData()) ReadAvailable();
+  if (!HasData()) return 0;
+  auto byte = static_cast<unsigned char>(received_[readPos_++]);
+  if (readPos_ == received_.size()) {
+    received_.clear();
+    readPos_ = 0;
+  }
+  return byte;
+}
+
+// SIGHUP is the caller hanging up only once there is a caller link; a local session
+// has none to lose.
+bool CallerLink::CarrierKnownLost() const {
+  return carrierLost_ || (everOpened_ && HangupSignalled());
+}
+
+bool CallerLink::CarrierLost() {
+  if (CarrierKnownLost()) return true;
+  if (open_) ReadAvailable();
+  return CarrierKnownLost() || DcdOff();
+}
+
+bool CallerLink::DcdOff() const {
+  if (kind_ != LinkKind::kSerial || serialFd_ < 0 || !modemLines_) return false;
+  int lines = 0;
+  if (ioctl(serialFd_, TIOCMGET, &lines) != 0) return false;
+  return !(lines & TIOCM_CAR);
+}
+
+bool CallerLink::TakeLossEvent() {
+  bool raised = lossEvent_;
+  lossEvent_ = false;
+  return raised;
+}
+
+void CallerLink::LoseCarrier() {
+  carrierLost_ = true;
+}
+
+void CallerLink::RaiseEvent() {
+  if (eventRaised_) return;  // one loss, one event
+  eventRaised_ = true;
+  lossEvent_ = true;
+}
+
+int CallerLink::PollDescriptor() const {
+  if (!open_ || carrierLost_) return -1;
+  return InputFd();
+}
+
+short CallerLink::PollEvents() const {
+  return isSocket_ ? POLLIN | POLLRDHUP : POLLIN;
+}
+
+void CallerLink::ReadAvailable() {
+  int fd = PollDescriptor();
+  if (fd < 0) return;
+  // Poll first: on an inherited descriptor a read could block, and on a terminal a
+  // read of 0 only means end of input when poll said there was something to read.
+  for (int round = 0; round < 4 && !carrierLost_; ++round) {
+    if (received_.size() - readPos_ >= kMaxBuffered) return;
+    pollfd p{fd, PollEvents(), 0};
+    if (poll(&p, 1, 0) <= 0) return;
+    OnPollResult(p.revents);
+  }
+}
+
+void CallerLink::OnPollResult(short revents) {
+  if (revents & POLLIN) ReadOnce();
+  if (revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) LoseCarrier();
+}
+
+void CallerLink::ReadOnce() {
+  char buffer[kReadChunk];
+  int fd = InputFd();
+  ssize_t n =
+      isSocket_ ? recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) : read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    Received(std::string_view(buffer, static_cast<size_t>(n)));
+  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    LoseCarrier();  // end of input, reset connection, EIO of a hung-up terminal
+  }
+}
+
+void CallerLink::Received(std::string_view bytes) {
+  if (kind_ == LinkKind::kTelnetSocket) {
+    telnet_.Decode(bytes, received_);
+  } else {
+    received_.append(bytes);
+  }
+}
+
+bool CallerLink::SharesDevice(int fd) const {
+  switch (kind_) {
+    case LinkKind::kSerial:
+      return serialFd_ >= 0 && SameDevice(fd, serialFd_);
+    case LinkKind::kStdio:
+      return SameDevice(fd, STDIN_FILENO) || SameDevice(fd, STDOUT_FILENO);
+    default:
+      return IsOpenDescriptor(socketFd_) && SameDevice(fd, socketFd_);
+  }
+}
+
+void CallerLink::ReapplyLineModes() {
+  if (serialFd_ >= 0) tcsetattr(serialFd_, TCSANOW, &serialRaw_);
+  if (stdinRaw_) tcsetattr(STDIN_FILENO, TCSANOW, &stdinRawModes_);
+}
+
+void CallerLink::RestoreTerminal() {
+  if (!stdinRaw_) return;
+  stdinRaw_ = false;
+  DisarmStdinRestore();
+  tcsetattr(STDIN_FILENO, TCSANOW, &stdinSaved_);
+}

@@ -1,0 +1,88 @@
+// The caller's link: a serial device, an inherited socket (telnet or plain) or standard
+// input and output, behind the operations the door uses on it. Bytes received are kept
+// in a buffer that survives a release and reopen of the link (the port refresh).
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/telnet.h"
+
+// The device behind comPort `port`: $TALLYMO_COM<port> when set, else /dev/ttyS<port-1>.
+std::string SerialDevicePath(int port);
+
+// True when the two descriptors reach the same terminal or file.
+bool SameDevice(int a, int b);
+
+class CallerLink {
+ public:
+  CallerLink() = default;
+  ~CallerLink();
+  CallerLink(const CallerLink&) = delete;
+  CallerLink& operator=(const CallerLink&) = delete;
+
+  void Choose(const LinkChoice& choice);
+  bool Chosen() const { return chosen_; }
+  LinkKind Kind() const { return kind_; }
+  bool EverOpened() const { return everOpened_; }
+
+  int Open(const SerialSettings& settings);
+  void Close();
+  void Send(std::string_view bytes);
+  int ReadByte();
+  // Looks at the line (reads what is waiting, the modem's DCD) before answering.
+  bool CarrierLost();
+  // What is already known, without touching the line.
+  bool CarrierKnownLost() const;
+  bool TakeLossEvent();
+  bool HasData() const { return readPos_ < received_.size(); }
+
+  // The descriptor to wait on for caller input (-1 when there is none) and the events.
+  int PollDescriptor() const;
+  short PollEvents() const;
+  // Takes what a poll on PollDescriptor reported: reads the bytes, notices a hang-up.
+  void OnPollResult(short revents);
+
+  // True when `fd` is the caller's device: the sysop's terminal must not be that one.
+  bool SharesDevice(int fd) const;
+  // Sets the link's terminal modes again (after someone else restored that device).
+  void ReapplyLineModes();
+  // Gives a raw-mode standard input its saved modes back (idempotent).
+  void RestoreTerminal();
+
+ private:
+  LinkKind kind_ = LinkKind::kSerial;
+  bool chosen_ = false;
+  int socketFd_ = -1;  // kTelnetSocket / kRawSocket: the inherited descriptor
+  int serialFd_ = -1;  // kSerial: the device while open
+  bool open_ = false;  // between Open and Close
+  bool everOpened_ = false;
+  bool prepared_ = false;  // socket/stdio descriptor checked and set up (first Open)
+  bool isSocket_ = false;
+  bool modemLines_ = false;  // the serial device reports DCD
+  bool carrierLost_ = false;
+  bool eventRaised_ = false;
+  bool lossEvent_ = false;
+  termios serialSaved_{}, serialRaw_{};
+  bool stdinRaw_ = false;
+  termios stdinSaved_{}, stdinRawModes_{};
+  TelnetDecoder telnet_;
+  std::string received_;
+  size_t readPos_ = 0;
+
+  int InputFd() const;
+  int OutputFd() const;
+  bool OpenSerial(const SerialSettings& settings);
+  void CloseSerial();
+  bool PrepareInherited();
+  void ReadAvailable();
+  void ReadOnce();
+  void Received(std::string_view bytes);
+  bool DcdOff() const;
+  bool WriteAll(std::string_view bytes);
+  void LoseCarrier();
+  void RaiseEvent();
+};

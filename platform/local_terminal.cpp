@@ -1,0 +1,231 @@
+#include "platform/local_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/process_signals.h"
+
+namespace {
+
+constexpr double kEscapeAlone = 0.030;  // a lone ESC this long is the Esc key
+constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l";
+
+termios KeyboardModes(termios modes) {
+  modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+// The shell's process: the sysop's terminal on 0, 1 and 2 and nothing else inherited.
+[[noreturn]] void ExecShell(const std::string& shell, int keyboardFd, int outFd) {
+  for (int signo : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    signal(signo, SIG_DFL);
+  }
+  dup2(keyboardFd, STDIN_FILENO);
+  dup2(outFd, STDOUT_FILENO);
+  dup2(outFd, STDERR_FILENO);
+  close_range(3, ~0U, 0);
+  execl(shell.c_str(), shell.c_str(), "-i", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// An interactive shell may have moved the terminal to its own process group.
+void ReclaimForeground(int fd) {
+  if (tcgetsid(fd) != getsid(0) || tcgetpgrp(fd) == getpgrp()) return;
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  tcsetpgrp(fd, getpgrp());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace
+
+double MonotonicSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void LocalTerminal::Attach(const CallerLink& link) {
+  if (tried_) return;
+  // A serial link that is chosen but not open yet may be on this very terminal: wait
+  // until the open shows which device it is.
+  if (link.Chosen() && link.Kind() == LinkKind::kSerial && !link.EverOpened()) return;
+  tried_ = true;
+  const char* named = std::getenv("TALLYMO_CONSOLE");
+  if (named && *named) {
+    int fd = open(named, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // the shell reads it too
+    if (!isatty(fd) || link.SharesDevice(fd) || !Take(fd, fd, true)) close(fd);
+    return;  // a named console that cannot be used means no console, not standard input
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+  if (link.Chosen() && link.Kind() == LinkKind::kStdio) return;
+  if (link.SharesDevice(STDIN_FILENO) || link.SharesDevice(STDOUT_FILENO)) return;
+  Take(STDIN_FILENO, STDOUT_FILENO, false);
+}
+
+bool LocalTerminal::Take(int keyboardFd, int outFd, bool ownsFd) {
+  if (tcgetattr(keyboardFd, &saved_) != 0) return false;
+  keyboardFd_ = keyboardFd;
+  outFd_ = outFd;
+  ownsFd_ = ownsFd;
+  attached_ = true;
+  EnterSessionScreen();  // a failing write drops the terminal again, fd included
+  return true;
+}
+
+void LocalTerminal::EnterSessionScreen() {
+  termios raw = KeyboardModes(saved_);
+  tcsetattr(keyboardFd_, TCSANOW, &raw);
+  ArmConsoleRestore(outFd_, keyboardFd_, saved_);
+  drawn_.reset();
+  if (WriteOut(kEnterScreen)) Render();
+}
+
+void LocalTerminal::LeaveSessionScreen() {
+  WriteOut(kTerminalResetBytes);
+  if (attached_) tcsetattr(keyboardFd_, TCSANOW, &saved_);
+  DisarmConsoleRestore();
+}
+
+void LocalTerminal::DetachIfShared(const CallerLink& link) {
+  if (!attached_) return;
+  if (!link.SharesDevice(keyboardFd_) && !link.SharesDevice(outFd_)) return;
+  LeaveSessionScreen();
+  Drop();
+}
+
+// Stops using the terminal (after it was given back, or when it has gone away).
+void LocalTerminal::Drop() {
+  DisarmConsoleRestore();
+  if (ownsFd_ && keyboardFd_ >= 0) close(keyboardFd_);
+  attached_ = false;
+  ownsFd_ = false;
+  keyboardFd_ = outFd_ = -1;
+  drawn_.reset();
+}
+
+bool LocalTerminal::WriteOut(std::string_view bytes) {
+  while (attached_ && !bytes.empty()) {
+    ssize_t n = write(outFd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{outFd_, POLLOUT, 0};
+      poll(&p, 1, 1000);
+    } else {
+      Drop();  // the terminal went away: carry on headless
+    }
+  }
+  return attached_;
+}
+
+void LocalTerminal::Render() {
+  if (!attached_) return;
+  const ScreenGrid& now = screen_.Grid();
+  if (drawn_ && *drawn_ == now) return;
+  std::string bytes = RenderScreenDiff(drawn_ ? &*drawn_ : nullptr, now);
+  if (WriteOut(bytes)) drawn_ = now;
+}
+
+void LocalTerminal::OnKeyboardReady(short revents) {
+  if (!attached_) return;
+  if (revents & POLLIN) {
+    char buffer[256];
+    ssize_t n = read(keyboardFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      std::string_view bytes(buffer, static_cast<size_t>(n));
+      keys_.Feed(bytes);
+      lastKeyByteAt_ = MonotonicSeconds();
+      if (bytes.find('\x1b') != std::string_view::npos) escapePending_ = true;
+      return;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    Drop();  // end of input: the terminal hung up
+    return;
+  }
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) Drop();
+}
+
+void LocalTerminal::ReadAvailable() {
+  for (int round = 0; round < 4 && attached_; ++round) {
+    pollfd p{keyboardFd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return;
+    OnKeyboardReady(p.revents);
+  }
+}
+
+void LocalTerminal::FlushEscapeIfDue() {
+  if (escapePending_ && MonotonicSeconds() - lastKeyByteAt_ >= kEscapeAlone) {
+    keys_.Flush();
+    escapePending_ = false;
+  }
+}
+
+int LocalTerminal::EscapeDeadlineMs() const {
+  if (!escapePending_) return -1;
+  double left = lastKeyByteAt_ + kEscapeAlone - MonotonicSeconds();
+  return left <= 0 ? 0 : static_cast<int>(left * 1000) + 1;
+}
+
+bool LocalTerminal::KeyWaiting() {
+  FlushEscapeIfDue();
+  return keys_.HasKey();
+}
+
+std::string LocalTerminal::NextKey() {
+  FlushEscapeIfDue();
+  return keys_.NextKey();
+}
+
+void LocalTerminal::Bell() {
+  WriteOut("\a");
+}
+
+void LocalTerminal::RunShell(const std::string& shell) {
+  if (!attached_) return;
+  LeaveSessionScreen();
+  struct sigaction ignore {
+  }, oldInt, oldQuit;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);  // Ctrl-C in the shell is the shell's
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  pid_t child = fork();
+  if (child == 0) ExecShell(shell, keyboardFd_, outFd_);
+  if (child > 0) {
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  ReclaimForeground(keyboardFd_);
+  keys_ = KeyDecoder();
+  escapePending_ = false;
+  EnterSessionScreen();
+}
+
+void LocalTerminal::Restore() {
+  if (!attached_) return;
+  Render();
+  LeaveSessionScreen();
+  Drop();
+}

@@ -1,0 +1,71 @@
+// The sysop's terminal: draws the console model on it and decodes its keys. It is used
+// only when there is a terminal that is not the caller's device (the one named by
+// $TALLYMO_CONSOLE, else standard input and output); otherwise the console is headless
+// and only the model exists.
+#pragma once
+
+#include <termios.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/caller_link.h"
+#include "platform/console_screen.h"
+
+class LocalTerminal {
+ public:
+  explicit LocalTerminal(const ConsoleScreen& screen) : screen_(screen) {}
+  ~LocalTerminal() { Restore(); }
+  LocalTerminal(const LocalTerminal&) = delete;
+  LocalTerminal& operator=(const LocalTerminal&) = delete;
+
+  // Looks for the terminal once (later calls do nothing) and takes it over: raw keys,
+  // the alternate screen, the model drawn in full.
+  void Attach(const CallerLink& link);
+  bool Attached() const { return attached_; }
+  // Gives the terminal up when it turns out to be the caller's device.
+  void DetachIfShared(const CallerLink& link);
+
+  // Brings the terminal up to date with the model.
+  void Render();
+
+  int KeyboardFd() const { return attached_ ? keyboardFd_ : -1; }
+  // Takes what a poll on KeyboardFd reported.
+  void OnKeyboardReady(short revents);
+  // Reads whatever the keyboard has waiting, without blocking.
+  void ReadAvailable();
+  // A decoded key is waiting (a lone ESC counts once it has stood alone long enough).
+  bool KeyWaiting();
+  std::string NextKey();
+  // Milliseconds until a pending ESC is taken as the Esc key; -1 when none is pending.
+  int EscapeDeadlineMs() const;
+
+  void Bell();
+  // The sysop's shell on this terminal; returns when it ends.
+  void RunShell(const std::string& shell);
+  // Final drawing, then the terminal as it was (idempotent; no takeover afterwards).
+  void Restore();
+
+ private:
+  const ConsoleScreen& screen_;
+  bool tried_ = false;
+  bool attached_ = false;
+  bool ownsFd_ = false;
+  int keyboardFd_ = -1;
+  int outFd_ = -1;
+  termios saved_{};
+  std::optional<ScreenGrid> drawn_;  // what the terminal shows; none: unknown
+  KeyDecoder keys_;
+  bool escapePending_ = false;
+  double lastKeyByteAt_ = 0;
+
+  bool Take(int keyboardFd, int outFd, bool ownsFd);
+  void EnterSessionScreen();
+  void LeaveSessionScreen();
+  void Drop();
+  bool WriteOut(std::string_view bytes);
+  void FlushEscapeIfDue();
+};
+
+// Seconds of the monotonic clock.
+double MonotonicSeconds();

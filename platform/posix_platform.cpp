@@ -1,0 +1,161 @@
+#include "platform/posix_platform.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/caller_link.h"
+#include "platform/local_terminal.h"
+#include "platform/process_signals.h"
+
+namespace {
+
+class PosixPlatform;
+PosixPlatform* current = nullptr;  // the instance the exit handler restores
+
+timespec FromSeconds(double seconds) {
+  if (seconds < 0) seconds = 0;
+  timespec t;
+  t.tv_sec = static_cast<time_t>(seconds);
+  t.tv_nsec = static_cast<long>((seconds - static_cast<double>(t.tv_sec)) * 1e9);
+  return t;
+}
+
+// Time until the next whole second of the wall clock begins, plus a hair so that the
+// clock reads the new second on waking.
+timespec UntilNextSecond() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  timespec left;
+  left.tv_sec = 0;
+  left.tv_nsec = 1000000000L - now.tv_nsec + 200000L;
+  if (left.tv_nsec >= 1000000000L) {
+    left.tv_sec = 1;
+    left.tv_nsec -= 1000000000L;
+  }
+  return left;
+}
+
+timespec Shorter(timespec t, int milliseconds) {
+  if (milliseconds < 0) return t;
+  timespec m{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  bool shorter = m.tv_sec < t.tv_sec || (m.tv_sec == t.tv_sec && m.tv_nsec < t.tv_nsec);
+  return shorter ? m : t;
+}
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform() {
+    InstallProcessSignals(RestoreAtExit);
+    current = this;
+  }
+  ~PosixPlatform() override {
+    RestoreTerminal();
+    if (current == this) current = nullptr;
+  }
+
+  LocalTime Now() override {
+    timespec now;  // the same clock WaitForInput counts seconds on
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm parts;
+    localtime_r(&now.tv_sec, &parts);
+    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                     parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+  }
+
+  void Sleep(double seconds, bool keyEndsWait) override {
+    BringConsoleUpToDate();
+    double end = MonotonicSeconds() + seconds;
+    for (;;) {
+      if (keyEndsWait && terminal_.KeyWaiting()) return;
+      double left = end - MonotonicSeconds();
+      if (left <= 0) return;
+      pollfd keyboard{keyEndsWait ? terminal_.KeyboardFd() : -1, POLLIN, 0};
+      timespec wait = FromSeconds(left);
+      if (keyEndsWait) wait = Shorter(wait, terminal_.EscapeDeadlineMs());
+      if (ppoll(&keyboard, 1, &wait, nullptr) > 0) terminal_.OnKeyboardReady(keyboard.revents);
+    }
+  }
+
+  void WaitForInput() override {
+    BringConsoleUpToDate();
+    if (terminal_.KeyWaiting() || link_.HasData() || link_.CarrierKnownLost()) return;
+    pollfd fds[2] = {{link_.PollDescriptor(), link_.PollEvents(), 0},
+                     {terminal_.KeyboardFd(), POLLIN, 0}};
+    timespec wait = Shorter(UntilNextSecond(), terminal_.EscapeDeadlineMs());
+    if (ppoll(fds, 2, &wait, nullptr) <= 0) return;  // the second, or a signal
+    if (fds[0].revents) link_.OnPollResult(fds[0].revents);
+    if (fds[1].revents) terminal_.OnKeyboardReady(fds[1].revents);
+  }
+
+  std::optional<std::string> GetEnv(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  }
+
+  void ChooseLink(const LinkChoice& choice) override {
+    link_.Choose(choice);
+    terminal_.DetachIfShared(link_);
+  }
+
+  int SerialOpen(const SerialSettings& settings) override {
+    int status = link_.Open(settings);
+    if (terminal_.Attached()) {
+      terminal_.DetachIfShared(link_);
+      if (!terminal_.Attached()) link_.ReapplyLineModes();  // the detach reset that device
+    }
+    return status;
+  }
+  void SerialClose() override { link_.Close(); }
+  void SerialSend(std::string_view bytes) override { link_.Send(bytes); }
+  int SerialReadByte() override { return link_.ReadByte(); }
+  bool SerialCarrierLost() override { return link_.CarrierLost(); }
+  bool TakeCarrierLossEvent() override { return link_.TakeLossEvent(); }
+
+  ConsoleScreen& Screen() override { return screen_; }
+
+  std::string ReadLocalKey() override {
+    terminal_.Attach(link_);
+    if (!terminal_.KeyWaiting()) terminal_.ReadAvailable();
+    return terminal_.NextKey();
+  }
+
+  void Bell() override {
+    BringConsoleUpToDate();
+    terminal_.Bell();
+  }
+
+  void RunShell() override {
+    BringConsoleUpToDate();
+    const char* shell = std::getenv("SHELL");
+    terminal_.RunShell(shell && *shell ? shell : "/bin/sh");
+  }
+
+  void RestoreTerminal() override {
+    terminal_.Restore();
+    link_.RestoreTerminal();
+  }
+
+ private:
+  ConsoleScreen screen_;
+  CallerLink link_;
+  LocalTerminal terminal_{screen_};
+
+  void BringConsoleUpToDate() {
+    terminal_.Attach(link_);
+    terminal_.Render();
+  }
+
+  static void RestoreAtExit() {
+    if (current) current->RestoreTerminal();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakePosixPlatform() {
+  return std::make_unique<PosixPlatform>();
+}

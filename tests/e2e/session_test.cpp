@@ -1,0 +1,95 @@
+// The door's session from the outside: started by a BBS on each kind of caller link, asked
+// its first question, left by the caller or dropped by the line, and failing on a missing
+// drop file.
+#include <chrono>
+#include <regex>
+
+#include "tests/e2e/e2e_fixture.h"
+
+namespace {
+
+struct LinkCase {
+  const char* name;
+  CallerLink link;
+};
+
+constexpr LinkCase kLinks[] = {
+    {"TelnetSocket", CallerLink::kTelnetSocket},
+    {"RawSocket", CallerLink::kRawSocket},
+    {"Stdio", CallerLink::kStdio},
+};
+
+class LinkTest : public E2eTest, public ::testing::WithParamInterface<LinkCase> {};
+
+std::string Last(const std::vector<std::string>& texts) {
+  return texts.empty() ? "(nothing)" : texts.back();
+}
+
+TEST_P(LinkTest, QuitAtRipQuestionLeavesSilentlyAndHandsDoorSysBack) {
+  auto door = Start(GetParam().link);
+  ASSERT_EQ(Expect(*door, "RIP question", "C=CONTINUE Q=QUIT"), "") << door->ErrorOutput();
+  EXPECT_EQ(Last(TextsAt(door->Received(), 1, 1)), "Loading.....");
+  EXPECT_EQ(Last(TextsAt(door->Received(), 3, 1)), kRipQuestion);
+  EXPECT_EQ(Last(TextsAt(door->Received(), 4, 1)),
+            "package!! Do you wish to continue? C=CONTINUE Q=QUIT");
+
+  door->Consume();
+  ASSERT_TRUE(door->Send("Q"));
+  EXPECT_EQ(door->WaitExit(10), 0) << door->ErrorOutput();
+  EXPECT_EQ(door->Unread().find("Thank you for using"), std::string_view::npos)
+      << Printable(door->Unread());
+  EXPECT_EQ(DoorSysProblem(dir.Read("DOOR.SYS"), caller), "");
+  // The logon is logged only once the caller goes on past the question.
+  EXPECT_EQ(dir.Read("tallymo.log").find(Upper(caller.name)), std::string::npos);
+}
+
+TEST_P(LinkTest, CallerKeysReachThePromptAndHangUpEndsTheDoorAtOnce) {
+  auto door = Start(GetParam().link);
+  ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+  door->Consume();
+  ASSERT_TRUE(door->Send("c"));  // lower case works like C
+  ASSERT_EQ(Expect(*door, "title screen", files.Wire("vote1.rip")), "") << door->ErrorOutput();
+  EXPECT_NE(dir.Read("tallymo.log").find(Upper(caller.name) + " enter the game on "),
+            std::string::npos);
+
+  auto dropped = std::chrono::steady_clock::now();
+  door->HangUp();
+  EXPECT_EQ(door->WaitExit(10), 0) << door->ErrorOutput();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - dropped).count();
+  EXPECT_LT(seconds, 2.0) << "the hang-up was noticed late";
+  EXPECT_EQ(DoorSysProblem(dir.Read("DOOR.SYS"), caller), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkTest, ::testing::ValuesIn(kLinks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(E2eTest, TelnetCommandsFromTheCallerNeverActAsKeys) {
+  auto door = Start(CallerLink::kTelnetSocket);
+  ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+  door->Consume();
+  // A Q inside an option negotiation and inside a subnegotiation would quit if it got
+  // through; then CR NUL, which a telnet client sends for Enter.
+  ASSERT_TRUE(door->SendRaw(std::string("\xff\xfbQ\xff\xfa\x18Q\xff\xf0\r\0", 11)));
+  ASSERT_TRUE(door->Send("C"));
+  EXPECT_EQ(Expect(*door, "title screen", files.Wire("vote1.rip")), "") << door->ErrorOutput();
+  door->HangUp();
+  EXPECT_EQ(door->WaitExit(10), 0);
+}
+
+TEST_F(E2eTest, MissingDropFileIsLoggedAndNothingReachesTheCaller) {
+  std::string config = AddCaller(dir, caller);
+  dir.Remove("DOOR.SYS");
+  auto door = StartWith(config, CallerLink::kTelnetSocket);
+  // The door shows its error screens to the sysop for a few seconds first.
+  EXPECT_EQ(door->WaitExit(20), 0) << door->ErrorOutput();
+  std::string log = dir.Read("VESTRL.ERR");
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex("Vestrel: ERROR #  53  in Line 30  ON [0-9]{2}-[0-9]{2}-[0-9]{4} AT "
+                      "[0-9]{2}:[0-9]{2}:[0-9]{2}\r\n")))
+      << Printable(log);
+  EXPECT_EQ(door->ReceivedRaw(), "");
+  EXPECT_FALSE(dir.Exists("DOOR.SYS"));
+}
+
+}  // namespace

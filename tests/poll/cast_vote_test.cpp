@@ -1,0 +1,105 @@
+#include "dropfile/session.h"
+#include "poll/ballot.h"
+#include "tests/poll/poll_fixture.h"
+
+namespace {
+
+class CastVoteTest : public PollTest {
+ protected:
+  void SetUp() override {
+    PollTest::SetUp();
+    WritePollFiles("4");
+    BeRemoteCaller("JOHN CALLER");
+  }
+  std::vector<int> Votes() {
+    std::vector<int> votes;
+    for (const std::string& line : FileLines("votes.dat")) votes.push_back(std::stoi(line));
+    return votes;
+  }
+  using Screens_ = std::vector<std::string>;
+};
+
+TEST_F(CastVoteTest, VoteIsCountedRecordedAndThanked) {
+  fake.CallerSends("3x");
+  CastVote();
+  EXPECT_EQ(Votes(), (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\nJOHN CALLER\r\n");
+  EXPECT_EQ(ballot.tallies[3], 1);
+  EXPECT_EQ(Screens(), (Screens_{"vote5", "vote7"}));
+}
+
+TEST_F(CastVoteTest, SecondVoteIsRefusedAndChangesNothing) {
+  fake.CallerSends("3x");
+  CastVote();
+  std::string votes = ReadFile("votes.dat"), voters = ReadFile("voters.dat");
+  fake.sent.clear();
+  fake.CallerSends("2x");
+  CastVote();
+  EXPECT_EQ(Screens(), (Screens_{"vote6", "vote4"}));
+  EXPECT_EQ(ReadFile("votes.dat"), votes);
+  EXPECT_EQ(ReadFile("voters.dat"), voters);
+}
+
+TEST_F(CastVoteTest, NameInLowerCaseInTheListBlocks) {
+  WriteFile("voters.dat", "NOBODY\r\n  john caller \r\n");
+  fake.CallerSends("1x");
+  CastVote();
+  EXPECT_EQ(Screens(), (Screens_{"vote6", "vote4"}));
+  EXPECT_EQ(Votes(), (std::vector<int>(10, 0)));
+}
+
+TEST_F(CastVoteTest, KeysBeyondTheCountAndOtherKeysAreIgnored) {
+  fake.CallerSends("567890Z.\r4x");  // four pictures: only 1 to 4 vote
+  CastVote();
+  EXPECT_EQ(Votes(), (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Screens(), (Screens_{"vote5", "vote7"}));
+}
+
+TEST_F(CastVoteTest, QuitLeavesTheBallotWithNoFileChanged) {
+  for (const char* quit : {"Q", "q"}) {
+    fake.sent.clear();
+    fake.CallerSends(std::string("9") + quit);
+    CastVote();
+    EXPECT_EQ(Screens(), (Screens_{"vote5"})) << quit;
+  }
+  EXPECT_EQ(ReadFile("votes.dat"), VotesText(std::vector<int>(10, 0)));
+  EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\n");
+}
+
+TEST_F(CastVoteTest, TimeOutLeavesTheBallotWaiting) {
+  // The sysop's key keeps the caller from the keyboard time-out; the ballot's own
+  // 240-second wait then passes, and the ballot goes on waiting for a picture.
+  fake.LocalKey(kSysopHomeKey, 200);
+  fake.CallerSends("2x", 300);
+  CastVote();
+  EXPECT_GE(fake.Elapsed(), 300);
+  EXPECT_EQ(Votes(), (std::vector<int>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(CastVoteTest, NoPicturesOnlyQuitLeaves) {
+  WritePollFiles("0");
+  LoadBallot();
+  fake.CallerSends("1234567890q");
+  CastVote();
+  EXPECT_EQ(Screens(), (Screens_{"vote5"}));
+  EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\n");
+}
+
+TEST_F(CastVoteTest, KeyZeroVotesForTheTenthPicture) {
+  WritePollFiles("10");
+  LoadBallot();
+  fake.CallerSends("0x");
+  CastVote();
+  EXPECT_EQ(Votes(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST_F(CastVoteTest, ChoiceOfAKey) {
+  ballot.pictureCount = 9;
+  for (auto [key, choice] : {std::pair{"1", 1}, {"9", 9}, {"0", 0}, {"-1", -1}, {"Q", 0}}) {
+    EXPECT_EQ(BallotChoice(key), choice) << key;
+  }
+  ballot.pictureCount = 10;
+  EXPECT_EQ(BallotChoice("0"), 10);
+}
+
+}  // namespace
