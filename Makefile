@@ -2,19 +2,22 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test run bench sanitize clean
+.PHONY: all configure build test run bench sanitize clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # A local test session in a fresh copy of the demo door directory.
-run: build
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tallymo
 	rm -rf run && cp -r door run
 	cd run && ../$(BUILD)/tallymo LOCAL
 

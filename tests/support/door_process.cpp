@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -56,6 +58,7 @@ struct ChildPlan {
   std::vector<std::string> argStore, envStore;
   std::vector<char*> argv, envp;
   int stdinFd = -1, stdoutFd = -1, stderrFd = -1, doorFd = -1, doorNumber = -1;
+  bool controllingTerminal = false;  // stdin is a terminal that becomes the session's own
   pid_t parent = -1;
   const char* workDir = nullptr;
 };
@@ -86,6 +89,10 @@ void CloseFrom(int first, int last) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   signal(SIGPIPE, SIG_DFL);
+  // A terminal link is the door's controlling terminal, so closing it sends SIGHUP.
+  if (plan.controllingTerminal && (setsid() < 0 || ioctl(plan.stdinFd, TIOCSCTTY, 0) < 0)) {
+    _exit(127);
+  }
   // Lift every source above the targets first so no dup2 overwrites a later source.
   int in = fcntl(plan.stdinFd, F_DUPFD, 200), out = fcntl(plan.stdoutFd, F_DUPFD, 200);
   int err = fcntl(plan.stderrFd, F_DUPFD, 200);
@@ -130,7 +137,7 @@ void DoorProcess::Spawn(const DoorLaunch& launch) {
   ChildPlan plan;
   plan.argStore.push_back(launch.binary);
   for (const auto& arg : launch.args) plan.argStore.push_back(arg);
-  if (link_ == CallerLink::kStdio) {
+  if (link_ == CallerLink::kStdio || link_ == CallerLink::kStdioTerminal) {
     plan.argStore.push_back("-STDIO");
   } else {
     plan.argStore.push_back("-H" + std::to_string(launch.doorDescriptor));
@@ -154,6 +161,15 @@ void DoorProcess::Spawn(const DoorLaunch& launch) {
     plan.stdoutFd = linkB[1];  // we read linkB[0]
     inputFd_ = linkA[1];
     callerFd_ = linkB[0];
+  } else if (link_ == CallerLink::kStdioTerminal) {
+    // linkA[0] is the terminal's master side (ours), linkA[1] the door's terminal.
+    if (openpty(&linkA[0], &linkA[1], nullptr, nullptr, nullptr) != 0) Fail("openpty");
+    fcntl(linkA[0], F_SETFD, FD_CLOEXEC);
+    fcntl(linkA[1], F_SETFD, FD_CLOEXEC);
+    tcgetattr(linkA[1], &startModes_);
+    plan.stdinFd = plan.stdoutFd = linkA[1];
+    plan.controllingTerminal = true;
+    callerFd_ = linkA[0];
   } else {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, linkA) != 0) Fail("socketpair");
     plan.stdinFd = devNull;
@@ -195,17 +211,17 @@ bool DoorProcess::Send(std::string_view keys) {
 }
 
 bool DoorProcess::SendRaw(std::string_view bytes) {
+  bool socket = link_ == CallerLink::kTelnetSocket || link_ == CallerLink::kRawSocket;
   int fd = link_ == CallerLink::kStdio ? inputFd_ : callerFd_;
   auto deadline = DeadlineIn(10);
   size_t done = 0;
   while (fd >= 0 && done < bytes.size()) {
-    ssize_t n = link_ == CallerLink::kStdio
-                    ? write(fd, bytes.data() + done, bytes.size() - done)
-                    : send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    ssize_t n = socket ? send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                       : write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      // Our socket end is non-blocking for reads; keep reading while the door is slow.
+      // Our end is non-blocking for reads; keep reading while the door is slow.
       if (MillisecondsLeft(deadline) == 0) return false;
       Pump(1);
     } else {
@@ -218,6 +234,10 @@ bool DoorProcess::SendRaw(std::string_view bytes) {
 void DoorProcess::HangUp() {
   CloseFd(inputFd_);
   if (link_ != CallerLink::kStdio) CloseFd(callerFd_);
+}
+
+bool DoorProcess::TerminalModes(termios& modes) const {
+  return link_ == CallerLink::kStdioTerminal && callerFd_ >= 0 && tcgetattr(callerFd_, &modes) == 0;
 }
 
 void DoorProcess::Take(int fd, std::string& into) {
@@ -235,7 +255,8 @@ void DoorProcess::Take(int fd, std::string& into) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return;
-    // End of stream (or a reset): nothing more can come from this descriptor.
+    // End of stream, a reset, or EIO from a terminal whose door side is closed: nothing
+    // more can come from this descriptor.
     if (fd == callerFd_) {
       if (link_ == CallerLink::kStdio)
         CloseFd(callerFd_);

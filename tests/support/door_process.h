@@ -1,11 +1,12 @@
 // Runs a real door program as a child process and plays its caller: a socket pair whose
-// door end the child inherits as the -H<n> descriptor, or pipes on its standard input and
-// output for -STDIO. Reads are bounded by deadlines; the child is never left behind.
+// door end the child inherits as the -H<n> descriptor, or its standard input and output
+// for -STDIO (pipes, or a terminal). Reads are bounded by deadlines; the child is never left behind.
 // Also a scratch door directory holding a copy of the shipped door files and callers' drop
 // files. Free of GoogleTest so the benchmarks share it.
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <optional>
@@ -16,9 +17,10 @@
 
 // How the caller reaches the door.
 enum class CallerLink {
-  kTelnetSocket,  // "-H<n>": telnet on the socket, the door doubles IAC
-  kRawSocket,     // "-H<n> -RAW": plain bytes
-  kStdio,         // "-STDIO": the door's standard input and output
+  kTelnetSocket,   // "-H<n>": telnet on the socket, the door doubles IAC
+  kRawSocket,      // "-H<n> -RAW": plain bytes
+  kStdio,          // "-STDIO": the door's standard input and output on pipes
+  kStdioTerminal,  // "-STDIO" on a pseudo-terminal that is the door's controlling terminal
 };
 
 struct DoorLaunch {
@@ -51,8 +53,12 @@ class DoorProcess {
   bool Send(std::string_view keys);
   // Sends bytes exactly as given (telnet commands included).
   bool SendRaw(std::string_view bytes);
-  // The caller drops: our end of the link is closed (end of input for -STDIO).
+  // The caller drops: our end of the link is closed (end of input for -STDIO; the
+  // terminal hangs up for a terminal link).
   void HangUp();
+  // Terminal link: the modes the terminal had before the door started, and its modes now.
+  const termios& StartModes() const { return startModes_; }
+  bool TerminalModes(termios& modes) const;
 
   // Everything the door has sent so far, telnet commands removed and IAC IAC undone.
   const std::string& Received() const { return received_; }
@@ -101,6 +107,7 @@ class DoorProcess {
   size_t mark_ = 0;
   int telnetState_ = 0;
   std::optional<int> exitCode_;
+  termios startModes_{};
 };
 
 // A scratch door directory under /tmp with a copy of the shipped door files. Its path
