@@ -119,7 +119,6 @@ void CompleteSession() {
 }
 
 void OpenCallerLink() {
-  Os().ChooseLink(kernel.linkChoice);
   SerialSettings settings{session.comPort, kernel.comIrq, kernel.fossilMode == 1, 3};
   int status = Os().SerialOpen(settings);
   kernel.serialOpened = true;
@@ -136,6 +135,9 @@ void OpenCallerLink() {
 void StartDoor() {
   SetStartClocks();
   ApplyCommandLineOptions();
+  // Known before the first screen: the sysop's terminal is never the caller's device,
+  // not even for the fatal screens of the start-up.
+  Os().ChooseLink(kernel.linkChoice);
   if (kernel.localCommand) {
     SetLocalSession();
   } else {

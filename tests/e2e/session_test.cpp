@@ -17,7 +17,10 @@ constexpr LinkCase kLinks[] = {
     {"TelnetSocket", CallerLink::kTelnetSocket},
     {"RawSocket", CallerLink::kRawSocket},
     {"Stdio", CallerLink::kStdio},
+    {"StdioTerminal", CallerLink::kStdioTerminal},
 };
+
+void PrintTo(const LinkCase& link, std::ostream* out) { *out << link.name; }
 
 class LinkTest : public E2eTest, public ::testing::WithParamInterface<LinkCase> {};
 
@@ -63,6 +66,35 @@ TEST_P(LinkTest, CallerKeysReachThePromptAndHangUpEndsTheDoorAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Links, LinkTest, ::testing::ValuesIn(kLinks),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(E2eTest, StdioTerminalIsRawForTheSessionAndRestoredAtExit) {
+  auto door = Start(CallerLink::kStdioTerminal);
+  ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+  door->Consume();
+  size_t answerAt = door->Received().size();
+  // A terminal in its normal mode would echo the keys, make Ctrl-C a signal and turn every
+  // line end the door sends into CR CR LF, so the title screen would not arrive as sent.
+  ASSERT_TRUE(door->Send("\x03" "c"));
+  ASSERT_EQ(Expect(*door, "title screen", files.Wire("vote1.rip")), "") << door->ErrorOutput();
+  std::string answer = door->Received().substr(answerAt);
+  EXPECT_NE(answer.front(), 'c') << "the key was echoed: " << Printable(answer, 60);
+  EXPECT_EQ(answer.find("^C"), std::string::npos) << Printable(answer, 60);
+
+  door->Consume();
+  ASSERT_TRUE(door->Send(" "));
+  ASSERT_EQ(ExpectMenu(*door, files, {}), "");
+  door->Consume();
+  ASSERT_TRUE(door->Send("Q"));
+  EXPECT_EQ(Expect(*door, "farewell", "Thank you for using "), "");
+  ASSERT_EQ(door->WaitExit(10), 0) << door->ErrorOutput();
+  termios after{};
+  ASSERT_TRUE(door->TerminalModes(after));
+  const termios& before = door->StartModes();
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
 
 TEST_F(E2eTest, TelnetCommandsFromTheCallerNeverActAsKeys) {
   auto door = Start(CallerLink::kTelnetSocket);

@@ -4,6 +4,8 @@
 
 namespace {
 
+using ScreenList = std::vector<std::string>;
+
 class CastVoteTest : public PollTest {
  protected:
   void SetUp() override {
@@ -16,7 +18,6 @@ class CastVoteTest : public PollTest {
     for (const std::string& line : FileLines("votes.dat")) votes.push_back(std::stoi(line));
     return votes;
   }
-  using Screens_ = std::vector<std::string>;
 };
 
 TEST_F(CastVoteTest, VoteIsCountedRecordedAndThanked) {
@@ -25,7 +26,7 @@ TEST_F(CastVoteTest, VoteIsCountedRecordedAndThanked) {
   EXPECT_EQ(Votes(), (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\nJOHN CALLER\r\n");
   EXPECT_EQ(ballot.tallies[3], 1);
-  EXPECT_EQ(Screens(), (Screens_{"vote5", "vote7"}));
+  EXPECT_EQ(Screens(), (ScreenList{"vote5", "vote7"}));
 }
 
 TEST_F(CastVoteTest, SecondVoteIsRefusedAndChangesNothing) {
@@ -35,7 +36,7 @@ TEST_F(CastVoteTest, SecondVoteIsRefusedAndChangesNothing) {
   fake.sent.clear();
   fake.CallerSends("2x");
   CastVote();
-  EXPECT_EQ(Screens(), (Screens_{"vote6", "vote4"}));
+  EXPECT_EQ(Screens(), (ScreenList{"vote6", "vote4"}));
   EXPECT_EQ(ReadFile("votes.dat"), votes);
   EXPECT_EQ(ReadFile("voters.dat"), voters);
 }
@@ -44,7 +45,7 @@ TEST_F(CastVoteTest, NameInLowerCaseInTheListBlocks) {
   WriteFile("voters.dat", "NOBODY\r\n  john caller \r\n");
   fake.CallerSends("1x");
   CastVote();
-  EXPECT_EQ(Screens(), (Screens_{"vote6", "vote4"}));
+  EXPECT_EQ(Screens(), (ScreenList{"vote6", "vote4"}));
   EXPECT_EQ(Votes(), (std::vector<int>(10, 0)));
 }
 
@@ -52,7 +53,7 @@ TEST_F(CastVoteTest, KeysBeyondTheCountAndOtherKeysAreIgnored) {
   fake.CallerSends("567890Z.\r4x");  // four pictures: only 1 to 4 vote
   CastVote();
   EXPECT_EQ(Votes(), (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(Screens(), (Screens_{"vote5", "vote7"}));
+  EXPECT_EQ(Screens(), (ScreenList{"vote5", "vote7"}));
 }
 
 TEST_F(CastVoteTest, QuitLeavesTheBallotWithNoFileChanged) {
@@ -60,7 +61,7 @@ TEST_F(CastVoteTest, QuitLeavesTheBallotWithNoFileChanged) {
     fake.sent.clear();
     fake.CallerSends(std::string("9") + quit);
     CastVote();
-    EXPECT_EQ(Screens(), (Screens_{"vote5"})) << quit;
+    EXPECT_EQ(Screens(), (ScreenList{"vote5"})) << quit;
   }
   EXPECT_EQ(ReadFile("votes.dat"), VotesText(std::vector<int>(10, 0)));
   EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\n");
@@ -81,7 +82,7 @@ TEST_F(CastVoteTest, NoPicturesOnlyQuitLeaves) {
   LoadBallot();
   fake.CallerSends("1234567890q");
   CastVote();
-  EXPECT_EQ(Screens(), (Screens_{"vote5"}));
+  EXPECT_EQ(Screens(), (ScreenList{"vote5"}));
   EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\n");
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Screens_ = std::vector<std::string>;
+using ScreenList = std::vector<std::string>;
 
 // What PrintAt sends for a poll text: position, colour on black, the text, reset.
 std::string Printed(int row, int column, int colour, const std::string& text) {
@@ -35,7 +35,7 @@ TEST_F(PollFlowTest, CallerViewsPicturesHelpAndQuits) {
   fake.CallerSends("cxazd5hkq");
   RunDoor();
   EXPECT_EQ(Screens(),
-            (Screens_{"vote1", "vote2", "pic1", "vote4", "vote2", "vote2", "vote9", "vote2"}));
+            (ScreenList{"vote1", "vote2", "pic1", "vote4", "vote2", "vote2", "vote9", "vote2"}));
   EXPECT_TRUE(SaidGoodbye());
   EXPECT_TRUE(Sent(Printed(1, 1, 10, "Loading.....") +
                    Printed(3, 1, 7, "The Tallymo requires a RIP capable communications") +
@@ -54,7 +54,7 @@ TEST_F(PollFlowTest, CallerViewsPicturesHelpAndQuits) {
 TEST_F(PollFlowTest, VoteShowsTheNewCountOnTheRedrawnMenu) {
   fake.CallerSends("cxv2xq");
   RunDoor();
-  EXPECT_EQ(Screens(), (Screens_{"vote1", "vote2", "vote5", "vote7", "vote2"}));
+  EXPECT_EQ(Screens(), (ScreenList{"vote1", "vote2", "vote5", "vote7", "vote2"}));
   EXPECT_TRUE(Sent(Printed(6, 55, 11, "1")));
   EXPECT_EQ(FileLines("voters.dat").back(), "JOHN Q PUBLIC");
 }
@@ -71,8 +71,8 @@ TEST_F(PollFlowTest, NoPicturesListsNothingAndPictureKeysOnlyRedraw) {
   WritePollFiles("0");
   fake.CallerSends("cxabcdefgkijq");
   RunDoor();
-  EXPECT_EQ(Screens(), (Screens_{"vote1", "vote2", "vote2", "vote2", "vote2", "vote2", "vote2",
-                                 "vote2", "vote2", "vote2", "vote2", "vote2"}));
+  EXPECT_EQ(Screens(), (ScreenList{"vote1", "vote2", "vote2", "vote2", "vote2", "vote2", "vote2",
+                                   "vote2", "vote2", "vote2", "vote2", "vote2"}));
   EXPECT_FALSE(Sent(".] "));
 }
 
@@ -82,7 +82,7 @@ TEST_F(PollFlowTest, TenthPictureLineStartsOneColumnLeft) {
   RunDoor();
   EXPECT_TRUE(Sent(Printed(13, 2, 15, "9.] Picture 9") + Printed(14, 1, 15, "10.] Picture 10")));
   EXPECT_TRUE(Sent(Printed(14, 55, 11, "0")));
-  EXPECT_EQ(Screens(), (Screens_{"vote1", "vote2", "pic10", "vote4", "vote2"}));
+  EXPECT_EQ(Screens(), (ScreenList{"vote1", "vote2", "pic10", "vote4", "vote2"}));
 }
 
 TEST_F(PollFlowTest, LocalDisplayOffLeavesANoticeOnTheLocalScreen) {
