@@ -220,6 +220,11 @@ FileError AppendToFile(const std::string& path, const std::string& bytes) {
   return ok ? 0 : FileErrorFromErrno(err);
 }
 
+FileError TruncateFile(const std::string& path, size_t size) {
+  if (truncate(path.c_str(), static_cast<off_t>(size)) != 0) return FileErrorFromErrno(errno);
+  return 0;
+}
+
 DirectoryLock::DirectoryLock(const std::string& lockFilePath) {
   fd_ = open(lockFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) return;

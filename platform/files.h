@@ -29,6 +29,8 @@ FileError ReplaceFile(const std::string& path, const std::string& bytes);
 // Appends `bytes` with one write (whole lines stay whole when several nodes append);
 // creates the file when missing.
 FileError AppendToFile(const std::string& path, const std::string& bytes);
+// Cuts the file back to its first `size` bytes (undoes an append; needs no disk space).
+FileError TruncateFile(const std::string& path, size_t size);
 
 // An exclusive advisory lock (fcntl) held by all nodes and tallyset around a change of
 // the shared poll files. Blocks until it is had; released by the destructor.

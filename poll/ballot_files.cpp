@@ -129,8 +129,17 @@ bool RecordVote(int picture, const std::string& name) {
   ReadTallies();
   if (ballot.tallies[picture] == INT32_MAX) throw Fault{kOverflow, 0};
   ballot.tallies[picture] += 1;
-  AddVoter(name);
-  StoreTallies();
+  std::string voters = PollFilePath("voters.dat");
+  std::optional<std::string> before = ReadFileBytes(voters);
+  try {
+    AddVoter(name);
+    StoreTallies();
+  } catch (const Fault&) {
+    // A vote is counted whole or not at all: with the tallies not saved, the name comes
+    // off the list again so the caller is not barred from a vote that never counted.
+    if (before) TruncateFile(voters, before->size());
+    throw;
+  }
   return true;
 }
 

@@ -20,7 +20,9 @@ constexpr LinkCase kLinks[] = {
     {"StdioTerminal", CallerLink::kStdioTerminal},
 };
 
-void PrintTo(const LinkCase& link, std::ostream* out) { *out << link.name; }
+void PrintTo(const LinkCase& link, std::ostream* out) {
+  *out << link.name;
+}
 
 class LinkTest : public E2eTest, public ::testing::WithParamInterface<LinkCase> {};
 
@@ -74,7 +76,9 @@ TEST_F(E2eTest, StdioTerminalIsRawForTheSessionAndRestoredAtExit) {
   size_t answerAt = door->Received().size();
   // A terminal in its normal mode would echo the keys, make Ctrl-C a signal and turn every
   // line end the door sends into CR CR LF, so the title screen would not arrive as sent.
-  ASSERT_TRUE(door->Send("\x03" "c"));
+  ASSERT_TRUE(
+      door->Send("\x03"
+                 "c"));
   ASSERT_EQ(Expect(*door, "title screen", files.Wire("vote1.rip")), "") << door->ErrorOutput();
   std::string answer = door->Received().substr(answerAt);
   EXPECT_NE(answer.front(), 'c') << "the key was echoed: " << Printable(answer, 60);

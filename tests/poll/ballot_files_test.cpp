@@ -221,7 +221,9 @@ TEST_F(BallotFilesTest, RecordVoteWithAFailedStoreIsNotReportedAsDone) {
   // Tallies that read (as zeros) but cannot be replaced: no file can be made beside them.
   std::remove("votes.dat");
   ASSERT_EQ(symlink("/proc/self/status", "votes.dat"), 0);
+  std::string voters = ReadFile("voters.dat");
   EXPECT_THROW(RecordVote(1, "JOHN"), Fault);
+  EXPECT_EQ(ReadFile("voters.dat"), voters) << "a vote that was not counted bars nobody";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Runs a real door program as a child process and plays its caller: a socket pair whose
 // door end the child inherits as the -H<n> descriptor, or its standard input and output
-// for -STDIO (pipes, or a terminal). Reads are bounded by deadlines; the child is never left behind.
-// Also a scratch door directory holding a copy of the shipped door files and callers' drop
+// for -STDIO (pipes, or a terminal). Reads are bounded by deadlines; the child is never left
+// behind. Also a scratch door directory holding a copy of the shipped door files and callers' drop
 // files. Free of GoogleTest so the benchmarks share it.
 #pragma once
 
