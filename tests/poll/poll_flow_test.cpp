@@ -151,6 +151,14 @@ TEST_F(LocalSessionTest, TypedLogonNameIsTrimmedAndUpperCased) {
   EXPECT_EQ(FileLines("votes.dat")[1], "1");
 }
 
+TEST_F(LocalSessionTest, LocalAfterTheConfigurationPathIsTheLocalTestToo) {
+  SetCommandLine({"tallymo.cfg", "Local"});
+  Type("ann\rcxq");
+  RunDoor();
+  EXPECT_EQ(session.userName, "ANN");
+  EXPECT_EQ(session.localDisplay, -1);
+}
+
 TEST_F(LocalSessionTest, CommaOutsideQuotesAsksAgain) {
   Type("smith, john\r");
   Type("jpx\b\bohn \"a,b\"\r");
