@@ -191,9 +191,10 @@ def centred_label_in(x0, x1, y, text, c, size=1):
 
 def return_prompt():
     """Drawn over the picture just shown (or the already-voted screen): no reset, so the
-    picture stays; only a bar along the bottom."""
+    picture stays; only a bar along the bottom. The viewport is set again in case the
+    picture narrowed it."""
     return [
-        no_mouse_regions() + styles(),
+        no_mouse_regions() + "|v0000HR9B" + styles(),
         fill(DARK_GREY) + box(0, 308, 639, LAST_Y) + colour(WHITE) + line(0, 308, 639, 308),
         label(16, 318, "Press any key to return to the menu", YELLOW),
         button_style() + button(544, 314, 616, 330, "R", "Menu"),
@@ -249,8 +250,8 @@ def thank_you_screen():
     ], [
         ballot_box(320, 140) + star(200, 180, 18) + star(440, 180, 18) + star(160, 240, 10) +
         star(480, 240, 10),
-        centred(254, "Press any key to return to the menu.", LIGHT_CYAN),
-        button_style() + button(284, 268, 356, 284, "R", "Menu"),
+        centred(244, "Press any key to return to the menu.", LIGHT_CYAN),
+        button_style() + button(284, 258, 356, 274, "R", "Menu"),
         end_scene(),
     ])
 
@@ -408,7 +409,7 @@ def daisy(cx, cy, stem_to):
 
 
 def flower_picture():
-    sky = fill(LIGHT_BLUE) + box(0, 0, 639, 180) + fill(LIGHT_CYAN) + box(0, 181, 639, 250)
+    sky = fill(LIGHT_BLUE) + box(0, 0, 639, 180) + fill(LIGHT_CYAN) + box(0, 181, 639, 261)
     sun = fill(YELLOW) + colour(YELLOW) + ellipse(70, 54, 30, 22)
     clouds = fill(WHITE) + colour(WHITE)
     for cx, cy, rx, ry in ((250, 40, 38, 11), (280, 32, 28, 10), (520, 70, 40, 11),

@@ -137,10 +137,11 @@ def no_mouse_regions():
 
 def button_style():
     # Plain clickable bevelled button: invert on click, plain, bevel, clickable,
-    # underlined hotkey, label centred vertically; black label on light grey.
+    # underlined hotkey, label centred vertically; black label on light grey. The dark
+    # bevel is black so the buttons keep their edge on the dark grey panels too.
     flags = 2 + 256 + 512 + 1024 + 2048 + 8192
     return ("|1B" + "00" + "00" + "02" + mega(flags, 4) + "02" + mega(BLACK) + mega(DARK_GREY) +
-            mega(WHITE) + mega(DARK_GREY) + mega(LIGHT_GREY) + "00" + "00" + mega(RED) +
+            mega(WHITE) + mega(BLACK) + mega(LIGHT_GREY) + "00" + "00" + mega(RED) +
             mega(LIGHT_GREY) + "000000")
 
 

@@ -27,6 +27,7 @@ const std::map<std::string, std::string> kLayouts = {
     {"#", ""},
     {"1K", ""},
     {"w", "NNNNDD"},
+    {"v", "XYXY"},
     {"c", "N"},
     {"S", "NN"},
     {"=", "NQN"},
