@@ -479,15 +479,15 @@ def main(argv=None):
     for path in opts.files:
         screen.feed(path)
     screen.where = "--blank"
-    for spec in opts.blank:
-        x0, y0, x1, y1 = (int(v) for v in spec.split(","))
+    for area in opts.blank:
+        x0, y0, x1, y1 = (int(v) for v in area.split(","))
         ink = screen.img.crop((x0, y0, x1 + 1, y1 + 1)).getbbox()
         if ink:
             screen.warn("area %s is not blank: drawing at x %d-%d, y %d-%d" % (
-                spec, x0 + ink[0], x0 + ink[2] - 1, y0 + ink[1], y0 + ink[3] - 1))
+                area, x0 + ink[0], x0 + ink[2] - 1, y0 + ink[1], y0 + ink[3] - 1))
     screen.where = "--ansi-text"
-    for spec in opts.ansi_text:
-        row, col, text = spec.split(",", 2)
+    for item in opts.ansi_text:
+        row, col, text = item.split(",", 2)
         screen.put_text("\x1b[%d;%dH" % (int(row), int(col)) + text.replace("\\e", "\x1b"))
     out = screen.to_rgb(opts.debug)
     if opts.stretch:
