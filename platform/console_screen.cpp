@@ -47,6 +47,7 @@ ConsoleScreen::ConsoleScreen() {
 void ConsoleScreen::Reset() {
   grid_ = ScreenGrid{};
   attribute_ = 0x07;
+  bold_ = false;
   windowTop_ = 1;
   windowBottom_ = 23;
   savedRow_ = savedColumn_ = 1;
@@ -291,7 +292,7 @@ void ConsoleScreen::ApplyCsi(std::string_view params, char final) {
 }
 
 // SGR works on the current attribute, so colours set through the text-screen services
-// and colours set by sequences combine the way they do on the PC console.
+// and colours set by sequences combine; only the intensity is the driver's own state.
 void ConsoleScreen::ApplySgr(std::string_view params) {
   std::vector<int> values;
   if (!ParseParams(params, values)) return;
@@ -303,16 +304,19 @@ void ConsoleScreen::ApplySgr(std::string_view params) {
       foreground = 7;
       background = 0;
       blink = false;
+      bold_ = false;
     } else if (value == 1) {
       foreground |= 8;
+      bold_ = true;
     } else if (value == 5) {
       blink = true;
     } else if (value == 22) {
       foreground &= 7;
+      bold_ = false;
     } else if (value == 25) {
       blink = false;
     } else if (value >= 30 && value <= 37) {
-      foreground = (foreground & 8) | kAnsiToPc[value - 30];
+      foreground = (bold_ ? 8 : 0) | kAnsiToPc[value - 30];
     } else if (value >= 40 && value <= 47) {
       background = kAnsiToPc[value - 40];
     }

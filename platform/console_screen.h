@@ -65,6 +65,9 @@ class ConsoleScreen {
 
   ScreenGrid grid_;
   unsigned char attribute_ = 0x07;
+  // The console driver's own intensity: only its sequences change it, as on the PC, where
+  // the text-screen services' colour does not reach the driver's state.
+  bool bold_ = false;
   int windowTop_ = 1, windowBottom_ = 23;
   int savedRow_ = 1, savedColumn_ = 1;
   std::string pending_;  // an escape sequence split across writes

@@ -2,6 +2,7 @@
 // counters the time limit works from.
 #include "terminal/status_line.h"
 
+#include <cstdint>
 #include <string>
 
 #include "dropfile/session.h"
@@ -142,7 +143,11 @@ void UpdateTimeCounters() {
   if (used < 0) used += 1440;
   session.minutesUsed = static_cast<int16_t>(used);
   int remaining = session.minutesLeft - session.sysopAdjustMinutes - session.minutesInDoor;
-  session.minutesRemaining = static_cast<int16_t>(remaining < 1 ? 0 : remaining);
+  // Held in 16 bits: a sysop's extra minutes on top of a large allowance must not wrap the
+  // count negative and end the call.
+  if (remaining < 1) remaining = 0;
+  if (remaining > INT16_MAX) remaining = INT16_MAX;
+  session.minutesRemaining = static_cast<int16_t>(remaining);
 }
 
 void UpdateStatusLine() {

@@ -230,7 +230,11 @@ constexpr SgrCase kSgrCases[] = {
     {"BrightYellowOnBlue", 0x07, "\x1b[1;33;44m", 0x1E},
     {"GreenOnMagenta", 0x07, "\x1b[32;45m", 0x52},
     {"CyanOnBrown", 0x07, "\x1b[36;43m", 0x63},
-    {"BlueKeepsBoldAndBackground", 0x4F, "\x1b[34m", 0x49},
+    // Intensity is the driver's own: a bright service colour does not make ESC[34m bright,
+    // so a blinking normal colour (ESC[5;34;40m) stays normal after a bright line.
+    {"BlueKeepsBackgroundNotServiceIntensity", 0x4F, "\x1b[34m", 0x41},
+    {"BlinkingBlueAfterBrightServiceColour", 0x0F, "\x1b[5;34;40m", 0x81},
+    {"BlueAfterDriverBold", 0x07, "\x1b[1m\x1b[34m", 0x09},
     {"BlackOnWhite", 0x07, "\x1b[30;47m", 0x70},
     {"BoldAddsToServiceColour", 0x04, "\x1b[1m", 0x0C},
     {"BlinkAddsToServiceColour", 0x1E, "\x1b[5m", 0x9E},

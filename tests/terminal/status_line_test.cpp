@@ -162,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CounterCase{"DoorStartedBeforeMidnight", 0, 5, 1430, 1430, 60, 0, 15, 15, 45},
                       CounterCase{"LogonBeforeMidnight", 0, 5, 2, 1435, 60, 0, 3, 10, 57},
                       CounterCase{"NeverNegative", 10, 31, 600, 600, 30, 0, 31, 31, 0},
-                      CounterCase{"SysopAddedTime", 10, 20, 600, 590, 30, -5, 20, 30, 15}),
+                      CounterCase{"SysopAddedTime", 10, 20, 600, 590, 30, -5, 20, 30, 15},
+                      CounterCase{"ExtraTimeNeverWraps", 10, 0, 600, 600, 32767, -5, 0, 0, 32767}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusLineTest, HelpLineForPcboardTypes) {
