@@ -127,6 +127,9 @@ bool CallerLink::OpenSerial(const SerialSettings& settings) {
 
 void CallerLink::CloseSerial() {
   if (serialFd_ < 0) return;
+  // What the device already holds is taken first: the last close may discard the queue,
+  // and a port refresh must not lose the caller's keys.
+  ReadAvailable();
   termios back = serialSaved_;
   back.c_cflag &= ~HUPCL;  // DTR stays up when the descriptor closes
   tcsetattr(serialFd_, TCSANOW, &back);
@@ -269,11 +272,20 @@ short CallerLink::PollEvents() const {
   return isSocket_ ? POLLIN | POLLRDHUP : POLLIN;
 }
 
+// How many taken bytes may sit in front of the unread ones before they are dropped.
+constexpr size_t kCompactAfter = 4096;
+
 void CallerLink::ReadAvailable() {
   int fd = PollDescriptor();
   if (fd < 0) return;
   // Poll first: on an inherited descriptor a read could block, and on a terminal a
   // read of 0 only means end of input when poll said there was something to read.
+  // Bytes already taken are dropped first, so a caller who types faster than the door
+  // reads never makes the buffer grow past what is still unread.
+  if (readPos_ >= kCompactAfter) {
+    received_.erase(0, readPos_);
+    readPos_ = 0;
+  }
   for (int round = 0; round < 4 && !carrierLost_; ++round) {
     if (received_.size() - readPos_ >= kMaxBuffered) return;
     pollfd p{fd, PollEvents(), 0};

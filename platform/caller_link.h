@@ -39,6 +39,8 @@ class CallerLink {
   bool CarrierKnownLost() const;
   bool TakeLossEvent();
   bool HasData() const { return readPos_ < received_.size(); }
+  // Bytes held in memory, taken or not (bounded however fast the caller types).
+  size_t HeldBytes() const { return received_.size(); }
 
   // The descriptor to wait on for caller input (-1 when there is none) and the events.
   int PollDescriptor() const;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -112,6 +113,36 @@ TEST_F(SocketLinkTest, ReleaseAndReopenKeepDescriptorAndBufferedBytes) {
   EXPECT_FALSE(os->SerialCarrierLost());
 }
 
+// The door takes one byte a pass and looks at the line on every pass; a caller who
+// types faster must neither lose bytes nor make the buffer grow with all it ever sent.
+TEST(CallerLinkFloodTest, FastCallerKeepsOrderAndABoundedBuffer) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+  CallerLink link;
+  link.Choose({LinkKind::kRawSocket, pair[0]});
+  link.Open({1, 0, false, 3});
+  const size_t total = 400 * 1024;
+  size_t written = 0, read = 0, mostHeld = 0;
+  bool inOrder = true;
+  while (read < total) {
+    char chunk[4096];
+    for (size_t i = 0; i < sizeof chunk; ++i)
+      chunk[i] = static_cast<char>('a' + (written + i) % 26);
+    size_t want = std::min(sizeof chunk, total - written);
+    ssize_t n = want > 0 ? write(pair[1], chunk, want) : 0;
+    if (n > 0) written += static_cast<size_t>(n);
+    ASSERT_FALSE(link.CarrierLost());
+    int byte = link.ReadByte();
+    if (byte == 0) continue;
+    inOrder = inOrder && byte == 'a' + static_cast<int>(read % 26);
+    ++read;
+    mostHeld = std::max(mostHeld, link.HeldBytes());
+  }
+  EXPECT_TRUE(inOrder);
+  EXPECT_LT(mostHeld, 200u * 1024) << "the buffer kept bytes already taken";
+  close(pair[1]);
+}
+
 TEST_F(SocketLinkTest, SendingToAGoneCallerRaisesTheEventOnce) {
   OpenAs(LinkKind::kTelnetSocket);
   PeerCloses();
@@ -162,7 +193,7 @@ class PtySerialTest : public ::testing::Test {
   }
   void TearDown() override {
     os.reset();
-    close(probe);
+    if (probe >= 0) close(probe);
   }
   termios Modes() const {
     termios modes;
