@@ -137,13 +137,17 @@ void StartDoor() {
   ApplyCommandLineOptions();
   // Known before the first screen: the sysop's terminal is never the caller's device,
   // not even for the fatal screens of the start-up.
-  Os().ChooseLink(kernel.linkChoice);
+  Os().ChooseLink(kernel.localCommand ? LinkChoice{LinkKind::kNone, -1} : kernel.linkChoice);
   if (kernel.localCommand) {
     SetLocalSession();
   } else {
     ReadConfiguration();
   }
   CompleteSession();
+  // A drop file that makes the run local leaves no serial caller to wait for.
+  if (session.localMode == 1 && kernel.linkChoice.kind == LinkKind::kSerial) {
+    Os().ChooseLink(LinkChoice{LinkKind::kNone, -1});
+  }
   UpdateStatusLine();
   const ScreenGrid& grid = Os().Screen().Grid();
   terminal.cursorRow = static_cast<int16_t>(grid.cursorRow);

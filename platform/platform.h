@@ -25,6 +25,7 @@ enum class LinkKind {
   kTelnetSocket,  // inherited TCP socket (-H<n>) speaking telnet
   kRawSocket,     // inherited socket with -RAW: plain bytes
   kStdio,         // -STDIO: standard input and output
+  kNone,          // no caller: a local session, where the sysop's terminal is the door's own
 };
 
 struct LinkChoice {
@@ -34,10 +35,10 @@ struct LinkChoice {
 
 // What the door passes to SerialOpen.
 struct SerialSettings {
-  int port = 1;          // comPort
-  int irq = 0;           // comIrq (direct mode; unused on this host)
-  bool fossil = false;   // /FD: open through the kernel's tty driver
-  int flowControl = 3;   // 3 = XON/XOFF and RTS/CTS
+  int port = 1;         // comPort
+  int irq = 0;          // comIrq (direct mode; unused on this host)
+  bool fossil = false;  // /FD: open through the kernel's tty driver
+  int flowControl = 3;  // 3 = XON/XOFF and RTS/CTS
 };
 
 // Answer of a successful open through the tty driver in fossil mode.
@@ -79,6 +80,8 @@ class Platform {
   virtual ConsoleScreen& Screen() = 0;
   // One key without waiting: "" when none, one character, or NUL + scan code.
   virtual std::string ReadLocalKey() = 0;
+  // False when there is no sysop's keyboard (headless, or its terminal went away).
+  virtual bool HasLocalKeyboard() = 0;
   // The PC speaker.
   virtual void Bell() = 0;
   // Runs the sysop's command interpreter on the local terminal and waits for it.

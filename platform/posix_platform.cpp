@@ -123,6 +123,11 @@ class PosixPlatform : public Platform {
     return terminal_.NextKey();
   }
 
+  bool HasLocalKeyboard() override {
+    terminal_.Attach(link_);
+    return terminal_.Attached();
+  }
+
   void Bell() override {
     BringConsoleUpToDate();
     terminal_.Bell();

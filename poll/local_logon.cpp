@@ -13,6 +13,8 @@ std::string ReadLocalLine() {
   std::string text;
   for (;;) {
     std::string key = Os().ReadLocalKey();
+    // With no keyboard to type on, the answer is what was typed; waiting would never end.
+    if (key.empty() && !Os().HasLocalKeyboard()) break;
     if (key.empty()) {
       Os().WaitForInput();
       continue;

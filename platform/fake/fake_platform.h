@@ -33,6 +33,7 @@ class FakePlatform : public Platform {
   double sleptSeconds = 0;  // total of all Sleep calls
   int waits = 0;            // WaitForInput calls
   bool linkOpen = false;
+  bool localKeyboard = true;  // false: a door with no sysop's keyboard
   SerialSettings lastOpen;
   LinkChoice link;
   double Elapsed() const { return elapsed_; }  // seconds since the fake was made
@@ -51,6 +52,7 @@ class FakePlatform : public Platform {
   bool TakeCarrierLossEvent() override;
   ConsoleScreen& Screen() override { return screen_; }
   std::string ReadLocalKey() override;
+  bool HasLocalKeyboard() override { return localKeyboard || !localKeys_.empty(); }
   void Bell() override { ++bells; }
   void RunShell() override { ++shells; }
   void RestoreTerminal() override {}

@@ -69,6 +69,26 @@ TEST_P(LinkTest, CallerKeysReachThePromptAndHangUpEndsTheDoorAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Links, LinkTest, ::testing::ValuesIn(kLinks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// `tallymo LOCAL` in the sysop's terminal: the screen is drawn there and its keys are read.
+TEST_F(E2eTest, LocalTestSessionRunsOnTheSysopsTerminal) {
+  DoorLaunch launch;
+  launch.binary = TALLYMO_BINARY;
+  launch.workDir = dir.Path();
+  launch.args = {"LOCAL"};
+  launch.link = CallerLink::kSysopTerminal;
+  DoorProcess door(launch);
+  ASSERT_TRUE(door.WaitFor("Logon Name (Real Name): ", 10)) << Printable(door.Received());
+  ASSERT_TRUE(door.Send("  john smith \r"));
+  ASSERT_TRUE(door.WaitFor("C=CONTINUE Q=QUIT", 10)) << Printable(door.Received());
+  ASSERT_TRUE(door.Send("c"));
+  ASSERT_TRUE(door.WaitUntil([this](std::string_view) { return dir.Exists("tallymo.log"); }, 10));
+  ASSERT_TRUE(door.Send("x"));
+  ASSERT_TRUE(door.WaitFor("Description", 10)) << Printable(door.Received());
+  ASSERT_TRUE(door.Send("q"));
+  EXPECT_EQ(door.WaitExit(10), 0) << door.ErrorOutput();
+  EXPECT_NE(dir.Read("tallymo.log").find("JOHN SMITH enter the game on "), std::string::npos);
+}
+
 TEST_F(E2eTest, StdioTerminalIsRawForTheSessionAndRestoredAtExit) {
   auto door = Start(CallerLink::kStdioTerminal);
   ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();

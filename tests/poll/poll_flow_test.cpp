@@ -159,6 +159,13 @@ TEST_F(LocalSessionTest, LocalAfterTheConfigurationPathIsTheLocalTestToo) {
   EXPECT_EQ(session.localDisplay, -1);
 }
 
+TEST_F(LocalSessionTest, NoKeyboardEndsTheLogonPromptInsteadOfWaitingForever) {
+  fake.localKeyboard = false;
+  Type("jo");
+  EXPECT_EQ(ReadLocalLogonName(), "jo");
+  EXPECT_EQ(ReadLocalLogonName(), "");
+}
+
 TEST_F(LocalSessionTest, CommaOutsideQuotesAsksAgain) {
   Type("smith, john\r");
   Type("jpx\b\bohn \"a,b\"\r");

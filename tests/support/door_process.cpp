@@ -139,7 +139,7 @@ void DoorProcess::Spawn(const DoorLaunch& launch) {
   for (const auto& arg : launch.args) plan.argStore.push_back(arg);
   if (link_ == CallerLink::kStdio || link_ == CallerLink::kStdioTerminal) {
     plan.argStore.push_back("-STDIO");
-  } else {
+  } else if (link_ != CallerLink::kSysopTerminal) {
     plan.argStore.push_back("-H" + std::to_string(launch.doorDescriptor));
     if (link_ == CallerLink::kRawSocket) plan.argStore.push_back("-RAW");
   }
@@ -161,7 +161,7 @@ void DoorProcess::Spawn(const DoorLaunch& launch) {
     plan.stdoutFd = linkB[1];  // we read linkB[0]
     inputFd_ = linkA[1];
     callerFd_ = linkB[0];
-  } else if (link_ == CallerLink::kStdioTerminal) {
+  } else if (link_ == CallerLink::kStdioTerminal || link_ == CallerLink::kSysopTerminal) {
     // linkA[0] is the terminal's master side (ours), linkA[1] the door's terminal.
     if (openpty(&linkA[0], &linkA[1], nullptr, nullptr, nullptr) != 0) Fail("openpty");
     fcntl(linkA[0], F_SETFD, FD_CLOEXEC);

@@ -21,6 +21,7 @@ enum class CallerLink {
   kRawSocket,      // "-H<n> -RAW": plain bytes
   kStdio,          // "-STDIO": the door's standard input and output on pipes
   kStdioTerminal,  // "-STDIO" on a pseudo-terminal that is the door's controlling terminal
+  kSysopTerminal,  // no link word: that pseudo-terminal is the sysop's (a local session)
 };
 
 struct DoorLaunch {
