@@ -133,6 +133,12 @@ bool FileExists(const std::string& path) {
   return !ResolvePath(path).empty();
 }
 
+bool IsPlainFile(const std::string& path) {
+  std::string found = ResolvePath(path);
+  struct stat info {};
+  return !found.empty() && stat(found.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::optional<std::string> ReadFileBytes(const std::string& path) {
   std::string resolved = ResolvePath(path);
   if (resolved.empty()) return std::nullopt;

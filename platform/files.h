@@ -11,6 +11,8 @@
 // each component. Empty when no file matches.
 std::string ResolvePath(const std::string& path);
 bool FileExists(const std::string& path);  // ResolvePath(path) is not empty
+// A regular file is there (not a folder, a pipe or a device), as a search for files finds.
+bool IsPlainFile(const std::string& path);
 
 // A text file as lines: CR LF or a bare LF ends a line (neither is kept); a last line
 // without an ending counts when it is not empty. Bytes pass through unchanged, NUL

@@ -1,6 +1,7 @@
 #include "terminal/file_display.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -109,6 +110,14 @@ TEST_F(FileDisplayTest, MissingFileReply) {
   EXPECT_NEAR(fake.sleptSeconds, 2, 0.05);
   fake.sent.clear();
   SendRawFile("   ");
+  EXPECT_NE(fake.sent.find("File not found!"), std::string::npos);
+  // A folder under a picture's name is no file: the reply, not a read error.
+  ASSERT_EQ(mkdir("pics", 0755), 0);
+  fake.sent.clear();
+  SendRawFile("pics");
+  EXPECT_NE(fake.sent.find("File not found!"), std::string::npos);
+  fake.sent.clear();
+  DisplayTextFile(".");
   EXPECT_NE(fake.sent.find("File not found!"), std::string::npos);
 }
 
