@@ -86,6 +86,7 @@ void CallerLink::Choose(const LinkChoice& choice) {
 
 int CallerLink::Open(const SerialSettings& settings) {
   everOpened_ = true;
+  NoteCallerLinkOpened();
   bool opened;
   if (kind_ == LinkKind::kSerial) {
     CloseSerial();

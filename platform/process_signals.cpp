@@ -21,6 +21,7 @@ EmergencyState emergency;
 volatile sig_atomic_t consoleArmed = 0;
 volatile sig_atomic_t stdinArmed = 0;
 volatile sig_atomic_t hangup = 0;
+volatile sig_atomic_t callerLinkOpened = 0;
 bool installed = false;
 
 void RestoreFromHandler() {
@@ -49,6 +50,18 @@ void OnFatal(int signo) {
   raise(signo);
 }
 
+// A BBS that ends a door with SIGTERM still wants the caller's time back: with a caller on
+// the line the door leaves the way a hang-up does, writing the drop file. A second SIGTERM
+// (or one before any caller) ends it at once.
+void OnTerminate(int signo) {
+  if (!callerLinkOpened) {
+    OnFatal(signo);
+    return;
+  }
+  hangup = 1;
+  signal(signo, SIG_DFL);
+}
+
 void Handle(int signo, void (*handler)(int), int flags) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
@@ -65,7 +78,8 @@ void InstallProcessSignals(void (*atExit)()) {
   installed = true;
   signal(SIGPIPE, SIG_IGN);  // a dropped caller shows as EPIPE, never kills the door
   Handle(SIGHUP, OnHangup, 0);
-  for (int signo : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT}) {
+  Handle(SIGTERM, OnTerminate, SA_NODEFER);
+  for (int signo : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT}) {
     Handle(signo, OnFatal, SA_NODEFER | SA_RESETHAND);
   }
   std::atexit(atExit);
@@ -73,6 +87,10 @@ void InstallProcessSignals(void (*atExit)()) {
 
 bool HangupSignalled() {
   return hangup != 0;
+}
+
+void NoteCallerLinkOpened() {
+  callerLinkOpened = 1;
 }
 
 void ArmConsoleRestore(int outFd, int keyboardFd, const termios& keyboard) {

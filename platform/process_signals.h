@@ -1,7 +1,7 @@
-// Process-wide signal handling of the door: SIGPIPE ignored, SIGHUP recorded as a lost
-// carrier, and the terminals put back on every way out (normal exit, a crash, SIGTERM or
-// SIGINT). What a signal handler restores is registered here ahead of time, so the
-// handler needs nothing but write() and tcsetattr().
+// Process-wide signal handling of the door: SIGPIPE ignored, SIGHUP (and SIGTERM once a
+// caller is on the line) recorded as a lost carrier, and the terminals put back on every
+// way out (normal exit, a crash, SIGTERM or SIGINT). What a signal handler restores is registered
+// here ahead of time, so the handler needs nothing but write() and tcsetattr().
 #pragma once
 
 #include <termios.h>
@@ -9,8 +9,10 @@
 // Installs the handlers (once per process; later calls do nothing) and registers
 // `atExit` to run from atexit.
 void InstallProcessSignals(void (*atExit)());
-// True once SIGHUP has reached the process.
+// True once SIGHUP (or, with a caller on the line, SIGTERM) has reached the process.
 bool HangupSignalled();
+// From now on SIGTERM ends the session like a hang-up, so the drop file is written back.
+void NoteCallerLinkOpened();
 
 // The sysop's terminal: the bytes that reset its screen go to `outFd`, `keyboard` is
 // put back on `keyboardFd`.

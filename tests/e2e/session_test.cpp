@@ -2,6 +2,7 @@
 // its first question, left by the caller or dropped by the line, and failing on a missing
 // drop file.
 #include <chrono>
+#include <csignal>
 #include <regex>
 
 #include "tests/e2e/e2e_fixture.h"
@@ -68,6 +69,15 @@ TEST_P(LinkTest, CallerKeysReachThePromptAndHangUpEndsTheDoorAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Links, LinkTest, ::testing::ValuesIn(kLinks),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A BBS ending the door with SIGTERM gets the caller's drop file back, as on a hang-up.
+TEST_F(E2eTest, TerminateSignalHandsTheDropFileBack) {
+  auto door = Start(CallerLink::kTelnetSocket);
+  ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+  ASSERT_EQ(kill(door->Pid(), SIGTERM), 0);
+  EXPECT_EQ(door->WaitExit(10), 0) << door->ErrorOutput();
+  EXPECT_EQ(DoorSysProblem(dir.Read("DOOR.SYS"), caller), "");
+}
 
 // `tallymo LOCAL` in the sysop's terminal: the screen is drawn there and its keys are read.
 TEST_F(E2eTest, LocalTestSessionRunsOnTheSysopsTerminal) {
