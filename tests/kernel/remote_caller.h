@@ -15,10 +15,7 @@ class RemoteCallerTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    session.localMode = 0;
-    session.localDisplay = -1;
-    session.graphicsTerminal = -1;
-    session.ansiEnabled = -1;
+    BeAnsiCaller(-1);
     session.comPort = 1;
     session.keyboardTimeout = 240;
     session.userName = "JOHN CALLER";

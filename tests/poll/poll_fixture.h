@@ -37,10 +37,7 @@ class PollTest : public DoorTest {
 
   // The session a remote caller has once the start-up is done, the ballot loaded.
   void BeRemoteCaller(const std::string& name) {
-    session.localMode = 0;
-    session.localDisplay = -1;
-    session.graphicsTerminal = -1;
-    session.ansiEnabled = -1;
+    BeAnsiCaller(-1);
     session.keyboardTimeout = 240;
     session.userName = name;
     session.nodeNumber = 1;

@@ -31,6 +31,13 @@ void DoorTest::TearDown() {
   if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir;
 }
 
+void DoorTest::BeAnsiCaller(int16_t localDisplay) {
+  session.localMode = 0;
+  session.localDisplay = localDisplay;
+  session.graphicsTerminal = -1;
+  session.ansiEnabled = -1;
+}
+
 void DoorTest::WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary);
   out << bytes;
@@ -49,4 +56,6 @@ std::string Lines(std::initializer_list<std::string> lines) {
   return text;
 }
 
-std::string Esc(const std::string& rest) { return "\x1b" + rest; }
+std::string Esc(const std::string& rest) {
+  return "\x1b" + rest;
+}

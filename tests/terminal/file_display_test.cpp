@@ -19,10 +19,7 @@ class FileDisplayTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    session.localMode = 0;
-    session.localDisplay = 0;
-    session.graphicsTerminal = -1;
-    session.ansiEnabled = -1;
+    BeAnsiCaller(0);
     session.minutesRemaining = 60;  // the paging prompt's key wait checks the time left
   }
   // A screen file of `count` lines "line1", "line2", ...

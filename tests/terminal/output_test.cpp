@@ -25,10 +25,7 @@ class OutputTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    session.localMode = 0;
-    session.localDisplay = 0;
-    session.graphicsTerminal = -1;
-    session.ansiEnabled = -1;
+    BeAnsiCaller(0);
   }
   // Text in 7 on 0 at row 1, column 1 with markup on.
   void PrintMarked(const std::string& text, int16_t blink = 0) {
