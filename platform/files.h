@@ -34,19 +34,5 @@ FileError AppendToFile(const std::string& path, const std::string& bytes);
 // Cuts the file back to its first `size` bytes (undoes an append; needs no disk space).
 FileError TruncateFile(const std::string& path, size_t size);
 
-// An exclusive advisory lock (fcntl) held by all nodes and tallyset around a change of
-// the shared poll files. Blocks until it is had; released by the destructor.
-class DirectoryLock {
- public:
-  explicit DirectoryLock(const std::string& lockFilePath);
-  ~DirectoryLock();
-  DirectoryLock(const DirectoryLock&) = delete;
-  DirectoryLock& operator=(const DirectoryLock&) = delete;
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 // The error number for the errno of a failed file operation.
 int FileErrorFromErrno(int err);

@@ -88,6 +88,10 @@ class Platform {
   virtual void RunShell() = 0;
   // Puts the sysop's terminal back as it was before the door started.
   virtual void RestoreTerminal() = 0;
+
+  // One plain line for the sysop about a failure: to the system log (ident "tallymo",
+  // LOG_USER) and to standard error unless that is the caller's link. No line end.
+  virtual void Diagnostic(const std::string& line) = 0;
 };
 
 // The platform in use. Programs install the POSIX one in main, tests the fake.

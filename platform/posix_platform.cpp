@@ -1,7 +1,9 @@
 #include "platform/posix_platform.h"
 
 #include <poll.h>
+#include <syslog.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -142,6 +144,16 @@ class PosixPlatform : public Platform {
   void RestoreTerminal() override {
     terminal_.Restore();
     link_.RestoreTerminal();
+  }
+
+  void Diagnostic(const std::string& line) override {
+    openlog("tallymo", LOG_PID, LOG_USER);
+    syslog(LOG_ERR, "%s", line.c_str());
+    closelog();
+    // With -STDIO on a pty, standard error is usually the caller's screen.
+    if (link_.SharesDevice(STDERR_FILENO)) return;
+    std::string text = "tallymo: " + line + "\n";
+    [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
   }
 
  private:

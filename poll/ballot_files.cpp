@@ -9,6 +9,7 @@
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/files.h"
+#include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "poll/ballot.h"
 

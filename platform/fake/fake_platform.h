@@ -32,6 +32,7 @@ class FakePlatform : public Platform {
   int opens = 0, closes = 0, bells = 0, shells = 0;
   double sleptSeconds = 0;  // total of all Sleep calls
   int waits = 0;            // WaitForInput calls
+  std::vector<std::string> diagnostics;  // every Diagnostic line, in order
   bool linkOpen = false;
   bool localKeyboard = true;  // false: a door with no sysop's keyboard
   SerialSettings lastOpen;
@@ -56,6 +57,7 @@ class FakePlatform : public Platform {
   void Bell() override { ++bells; }
   void RunShell() override { ++shells; }
   void RestoreTerminal() override {}
+  void Diagnostic(const std::string& line) override { diagnostics.push_back(line); }
 
  private:
   struct Arrival {

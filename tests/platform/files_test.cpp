@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/file_lock.h"
 
 #include <dirent.h>
 #include <fcntl.h>
