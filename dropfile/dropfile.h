@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "dropfile/session.h"
 
 enum DropFileType : int16_t {
@@ -47,22 +48,6 @@ int16_t PortFromText(const std::string& text);
 int16_t MinuteOfDay(const std::string& text);
 
 // --- shared helpers of the text formats ---
-
-// The numeric value of a text: leading blanks skipped, optional sign, digits with an
-// optional decimal point up to the first character that cannot continue it; 0 if none.
-double NumericValue(const std::string& text);
-// Rounded to the nearest integer, halves to the even neighbour, into a 16/32-bit field;
-// a value the field cannot take is the Overflow fault (6).
-int16_t ToInt16(double value);
-int32_t ToInt32(double value);
-int16_t NumberField16(const std::string& text);  // ToInt16(NumericValue(text))
-int32_t NumberField32(const std::string& text);
-
-std::string Trim(const std::string& text);       // blanks at both ends removed
-std::string UpperCase(const std::string& text);  // letters a-z only
-std::string LeftText(const std::string& text, size_t count);
-std::string RightText(const std::string& text, size_t count);
-std::string MidText(const std::string& text, size_t start1, size_t count = std::string::npos);
 
 // The first `maxLines` lines of a text drop file, each trimmed unless `trim` is false;
 // lines the file lacks are empty. The file must exist (RequireFile first).

@@ -10,24 +10,6 @@
 
 namespace {
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Rounds halves to the even neighbour and checks the field's range.
-template <typename Int>
-Int RoundIntoField(double value) {
-  if (std::isnan(value)) throw Fault{kOverflow};
-  double whole = std::floor(value);
-  double fraction = value - whole;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-  if (whole < static_cast<double>(std::numeric_limits<Int>::min()) ||
-      whole > static_cast<double>(std::numeric_limits<Int>::max())) {
-    throw Fault{kOverflow};
-  }
-  return static_cast<Int>(whole);
-}
-
 std::string KeptText(int line) {
   auto kept = session.keptLines.find(line);
   return kept == session.keptLines.end() ? "" : kept->second;
@@ -40,76 +22,6 @@ std::string DropFileWrittenPath() {
 }
 
 }  // namespace
-
-double NumericValue(const std::string& text) {
-  size_t at = 0;
-  while (at < text.size() && text[at] == ' ') ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  size_t numberStart = at;
-  bool digits = false, point = false;
-  for (; at < text.size(); ++at) {
-    if (IsDigit(text[at])) {
-      digits = true;
-    } else if (text[at] == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (!digits) return 0;
-  double value = 0;
-  auto result = std::from_chars(text.data() + numberStart, text.data() + at, value);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Too large for a double, or so small that it is 0: the whole part tells which.
-    std::string whole = text.substr(numberStart, at - numberStart);
-    whole = whole.substr(0, whole.find('.'));
-    bool large = whole.find_first_not_of('0') != std::string::npos;
-    value = large ? std::numeric_limits<double>::infinity() : 0.0;
-  }
-  return negative ? -value : value;
-}
-
-int16_t ToInt16(double value) {
-  return RoundIntoField<int16_t>(value);
-}
-int32_t ToInt32(double value) {
-  return RoundIntoField<int32_t>(value);
-}
-int16_t NumberField16(const std::string& text) {
-  return ToInt16(NumericValue(text));
-}
-int32_t NumberField32(const std::string& text) {
-  return ToInt32(NumericValue(text));
-}
-
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-std::string UpperCase(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
-std::string LeftText(const std::string& text, size_t count) {
-  return text.substr(0, count);
-}
-
-std::string RightText(const std::string& text, size_t count) {
-  return count >= text.size() ? text : text.substr(text.size() - count);
-}
-
-std::string MidText(const std::string& text, size_t start1, size_t count) {
-  size_t start = start1 == 0 ? 0 : start1 - 1;
-  return start >= text.size() ? "" : text.substr(start, count);
-}
 
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim) {
   std::optional<std::vector<std::string>> read = ReadTextLines(path);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fault.h"
 #include "platform/platform.h"
 
 // Kernel state shared by the kernel's parts (one instance for the run).
@@ -45,27 +46,6 @@ void ResetKernel();
 // screens, caught only by main (exit code 0). Not a std::exception on purpose, so no
 // handler for ordinary errors swallows it.
 struct DoorExit {};
-
-// A run-time failure: the error number of the message table and the place of failure.
-struct Fault {
-  int16_t code;
-  int16_t location = 0;
-};
-
-// Error numbers the door meets.
-enum FaultCode : int16_t {
-  kIllegalFunctionCall = 5,
-  kOverflow = 6,
-  kOutOfMemory = 7,
-  kSubscriptOutOfRange = 9,
-  kFileNotFound = 53,
-  kDiskFull = 61,
-  kInputPastEnd = 62,
-  kBadRecordNumber = 63,
-  kPermissionDenied = 70,
-  kPathFileAccessError = 75,
-  kPathNotFound = 76,
-};
 
 // --- start-up ---
 // Takes the program's arguments (without the program name).

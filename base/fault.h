@@ -1,0 +1,25 @@
+// The run-time failure every layer raises and the door's error trap reports.
+#pragma once
+
+#include <cstdint>
+
+// A run-time failure: the error number of the message table and the place of failure.
+struct Fault {
+  int16_t code;
+  int16_t location = 0;
+};
+
+// Error numbers the door meets.
+enum FaultCode : int16_t {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kSubscriptOutOfRange = 9,
+  kFileNotFound = 53,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadRecordNumber = 63,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
