@@ -1,31 +1,22 @@
-// The poll's five shared text files: the picture list, the tallies, the voter list, the
-// local-display setting and the logon log.
+// The poll's shared text files: the picture list, the tallies, the voter list, the
+// local-display setting and the logon log. The door and tallyset both use them.
 #include <cerrno>
 #include <climits>
 #include <optional>
 #include <vector>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
-#include "kernel/kernel.h"
-#include "platform/files.h"
+#include "base/fault.h"
+#include "base/text.h"
 #include "platform/file_lock.h"
-#include "platform/platform.h"
-#include "poll/ballot.h"
+#include "platform/files.h"
+#include "pollfiles/poll_files.h"
 
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-constexpr int kPictures = 10;
+constexpr int kPictures = kPollPictures;
 constexpr size_t kDescriptionWidth = 40;
 constexpr size_t kFileNameWidth = 12;
-
-// The name a poll file has on disk: as written, else a case-insensitive match; a file
-// that does not exist yet is created under the name as written.
-std::string PollFilePath(const std::string& name) {
-  std::string path = ResolvePath(name);
-  return path.empty() ? name : path;
-}
 
 // The error number for a file that exists but could not be read.
 int16_t ReadErrorCode(int err) {
@@ -55,16 +46,14 @@ std::string FixedWidth(const std::string& text, size_t width) {
   return field;
 }
 
-// One blank (or the sign) before the digits and one blank after them.
-std::string PrintedNumber(int value) {
-  std::string digits = std::to_string(value < 0 ? -static_cast<int64_t>(value) : value);
-  return (value < 0 ? "-" : " ") + digits + " ";
-}
+}  // namespace
 
 void ReadTallies() {
   std::vector<std::string> lines = ReadPollFile("votes.dat", kPictures);
   for (int n = 1; n <= kPictures; ++n) ballot.tallies[n] = NumberField32(lines[n - 1]);
 }
+
+namespace {
 
 // The data model holds ten pictures: a count outside 0..10 is taken as the nearest end.
 double ClampedPictureCount(double count) {
@@ -74,6 +63,13 @@ double ClampedPictureCount(double count) {
 }
 
 }  // namespace
+
+// The name a poll file has on disk: as written, else a case-insensitive match; a file
+// that does not exist yet is created under the name as written.
+std::string PollFilePath(const std::string& name) {
+  std::string path = ResolvePath(name);
+  return path.empty() ? name : path;
+}
 
 void LoadBallot() {
   ReadTallies();
@@ -85,16 +81,11 @@ void LoadBallot() {
   }
 }
 
-void ReadLocalDisplaySetting() {
-  session.localDisplay = NumberField16(ReadPollFile("ldisplay.dat", 1)[0]);
+int16_t ReadLocalDisplayValue() {
+  return NumberField16(ReadPollFile("ldisplay.dat", 1)[0]);
 }
 
-void AppendLogonRecord() {
-  LocalTime now = Os().Now();
-  std::string record = std::string(63, '=') + kCrLf;
-  record += session.userName + " enter the game on " + DateText(now) + " at " + ClockText(now) +
-            "." + kCrLf;
-  record += "Logon from NODE: " + PrintedNumber(session.nodeNumber) + kCrLf;
+void AppendToPollLog(const std::string& record) {
   ThrowOnWriteError(AppendToFile(PollFilePath("tallymo.log"), record));
 }
 
@@ -142,10 +133,4 @@ bool RecordVote(int picture, const std::string& name) {
     throw;
   }
   return true;
-}
-
-int ShownPictures() {
-  int shown = 0;
-  while (shown < kPictures && shown + 1 <= ballot.pictureCount) ++shown;
-  return shown;
 }

@@ -1,4 +1,4 @@
-#include "poll/ballot.h"
+#include "pollfiles/poll_files.h"
 
 Ballot ballot;
 

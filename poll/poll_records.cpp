@@ -1,0 +1,38 @@
+// What the door itself keeps in the poll's files: the local-display setting it reads
+// and the logon record it appends.
+#include <string>
+
+#include "dropfile/session.h"
+#include "platform/platform.h"
+#include "poll/ballot.h"
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+// One blank (or the sign) before the digits and one blank after them.
+std::string PrintedNumber(int value) {
+  std::string digits = std::to_string(value < 0 ? -static_cast<int64_t>(value) : value);
+  return (value < 0 ? "-" : " ") + digits + " ";
+}
+
+}  // namespace
+
+void ReadLocalDisplaySetting() {
+  session.localDisplay = ReadLocalDisplayValue();
+}
+
+void AppendLogonRecord() {
+  LocalTime now = Os().Now();
+  std::string record = std::string(63, '=') + kCrLf;
+  record += session.userName + " enter the game on " + DateText(now) + " at " + ClockText(now) +
+            "." + kCrLf;
+  record += "Logon from NODE: " + PrintedNumber(session.nodeNumber) + kCrLf;
+  AppendToPollLog(record);
+}
+
+int ShownPictures() {
+  int shown = 0;
+  while (shown < kPollPictures && shown + 1 <= ballot.pictureCount) ++shown;
+  return shown;
+}

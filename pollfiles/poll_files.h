@@ -1,0 +1,39 @@
+// The poll's shared files in the door directory: the picture list (sysop.cfg), the
+// tallies (votes.dat), the voter list (voters.dat), the local-display setting
+// (ldisplay.dat), the logon log (tallymo.log) and the lock every node and tallyset take
+// around a change. Both the door and tallyset use these; a failure is a Fault.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr int kPollPictures = 10;
+
+struct Ballot {
+  double pictureCount = 0;
+  std::array<std::string, 11> descriptions;  // [1..10], exactly 40 characters
+  std::array<std::string, 11> fileNames;     // [1..10], exactly 12 characters
+  std::array<int32_t, 11> tallies{};         // [1..10]; 32-bit so no tally wraps
+};
+extern Ballot ballot;
+void ResetBallot();
+
+// The lock file that serialises changes of the shared poll files across nodes.
+inline constexpr const char* kPollLockFile = "tallymo.lck";
+
+// The name a poll file has on disk: as written, else a case-insensitive match; a file
+// that does not exist yet is created under the name as written.
+std::string PollFilePath(const std::string& name);
+
+void LoadBallot();  // sysop.cfg and votes.dat into `ballot`
+void ReadTallies();
+int16_t ReadLocalDisplayValue();
+void AppendToPollLog(const std::string& record);
+bool HasVoted(const std::string& name);
+void AddVoter(const std::string& name);
+void StoreTallies();
+
+// Counts one vote for picture n for `name` under the lock all nodes share: re-checks the
+// voter list and re-reads the tallies inside it. False when the name has voted meanwhile.
+bool RecordVote(int picture, const std::string& name);
