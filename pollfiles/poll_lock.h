@@ -1,0 +1,29 @@
+// The lock every node and tallyset hold around a change of the poll's files, and the
+// vote journal that makes a vote one transaction across votes.dat and voters.dat.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// Holds tallymo.lck (an exclusive lock on the whole file) for as long as it lives.
+// Taking it first finishes a vote that a crashed holder left journalled.
+class PollLock {
+ public:
+  // Tries for the lock without blocking; between tries calls pause(seconds) (which may
+  // throw to stop waiting, e.g. on a hang-up) and gives up once `patienceSeconds` of
+  // pauses have passed. Held() tells whether it was had.
+  PollLock(double patienceSeconds, const std::function<void(double seconds)>& pause);
+  ~PollLock();
+  PollLock(const PollLock&) = delete;
+  PollLock& operator=(const PollLock&) = delete;
+  bool Held() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// The process id recorded by the current holder of tallymo.lck, when someone holds it.
+std::optional<int> PollLockHolder();
+// True when a vote journal is waiting to be finished (a holder crashed mid-vote).
+bool VoteJournalPending();
