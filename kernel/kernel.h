@@ -17,6 +17,8 @@ struct KernelState {
   std::string commandLine;    // words joined by one blank, own letter case
   bool localCommand = false;  // LOCAL as a whole word: the local test session
   std::string configPath;     // first word, own letter case
+  std::string dropFileArgument;  // -D<path>: this run's drop file in place of line 1
+  std::string nodeArgument;      // -N<n>: the node, digits only ("" when not given)
 
   std::string crlfText, escText, blankText;
   int16_t fossilMode = 0, comIrq = 0, fossilStatus = 0;
