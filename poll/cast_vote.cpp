@@ -6,6 +6,7 @@
 #include "poll/ballot.h"
 #include "terminal/file_display.h"
 #include "terminal/output.h"
+#include "terminal/status_line.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void PauseForVoteLock(double seconds) {
   Os().Sleep(seconds);
   if (session.localMode == 0 && Os().SerialCarrierLost()) CarrierLost();
   ServiceCarrierEvent();
+  UpdateTimeCounters();
   CheckTime(kernel.lastActivitySecond);
 }
 

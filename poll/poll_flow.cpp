@@ -22,7 +22,9 @@ void Print(const std::string& text, int16_t colour, int16_t row, int16_t column)
 
 // The sysop's local test: LOCAL as a whole word, the same rule the start-up and the exit
 // use, so a path that merely contains the letters never turns a caller's run local.
-bool LocalCommand() { return kernel.localCommand; }
+bool LocalCommand() {
+  return kernel.localCommand;
+}
 
 // With the local display off the sysop sees only who is in the door and since when.
 void ShowLocalDisplayOffNotice() {

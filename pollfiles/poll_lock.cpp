@@ -79,7 +79,8 @@ void SetUpAsHolder(int fd) {
 PollLock::PollLock(double patienceSeconds, const std::function<void(double seconds)>& pause) {
   int fd = OpenLockFile();
   try {
-    long tries = pause && patienceSeconds > 0 ? std::lround(std::ceil(patienceSeconds / kTrySeconds)) : 0;
+    long tries =
+        pause && patienceSeconds > 0 ? std::lround(std::ceil(patienceSeconds / kTrySeconds)) : 0;
     for (long paused = 0; !TryLock(fd); ++paused) {
       if (paused >= tries) {
         close(fd);

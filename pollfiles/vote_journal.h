@@ -10,8 +10,8 @@
 #include <string>
 
 struct VoteJournal {
-  uint64_t votersSize = 0;           // the size of voters.dat before the name was added
-  std::string name;                  // the voter, as voters.dat gets it
+  uint64_t votersSize = 0;            // the size of voters.dat before the name was added
+  std::string name;                   // the voter, as voters.dat gets it
   std::array<int32_t, 11> tallies{};  // [1..10]: votes.dat with the vote counted
 };
 

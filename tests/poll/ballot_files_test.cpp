@@ -237,8 +237,7 @@ TEST_F(BallotFilesTest, RecordVoteLeavesNoJournalAndWaitsForAHeldLock) {
   PollLock otherNode(0, nullptr);
   ASSERT_TRUE(otherNode.Held());
   double paused = 0;
-  EXPECT_EQ(RecordVote(2, "BOB", 5, [&](double seconds) { paused += seconds; }),
-            VoteResult::kBusy);
+  EXPECT_EQ(RecordVote(2, "BOB", 5, [&](double seconds) { paused += seconds; }), VoteResult::kBusy);
   EXPECT_NEAR(paused, 5, 1e-9);
   EXPECT_EQ(ReadFile("votes.dat"), votes);
   EXPECT_EQ(ReadFile("voters.dat"), voters);

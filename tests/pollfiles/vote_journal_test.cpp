@@ -83,19 +83,19 @@ TEST_P(RedoTest, NextHolderFinishesTheVoteOnceHoweverOftenItRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     CrashStates, RedoTest,
-    ::testing::Values(
-        RedoCase{"BeforeTheName", "NOBODY\r\n", 8, "NOBODY\r\nJOHN\r\n"},
-        RedoCase{"AfterTheName", "NOBODY\r\nJOHN\r\n", 8, "NOBODY\r\nJOHN\r\n"},
-        RedoCase{"TornName", "NOBODY\r\nJO", 8, "NOBODY\r\nJOHN\r\n"},
-        RedoCase{"ListWithoutLastLineEnd", "NOBODY", 6, "NOBODY\r\nJOHN\r\n"},
-        RedoCase{"ListWithoutLastLineEndAfterTheName", "NOBODY\r\nJOHN\r\n", 6,
-                 "NOBODY\r\nJOHN\r\n"},
-        // Edits by hand since the crash are never cut through.
-        RedoCase{"NameAddedByHand", "NOBODY\r\nANN\r\n", 8, "NOBODY\r\nANN\r\nJOHN\r\n"},
-        RedoCase{"NamePresentAfterAnEdit", "NOBODY\r\nANN\r\n john\r\n", 8,
-                 "NOBODY\r\nANN\r\n john\r\n"},
-        RedoCase{"ListCutByHand", "NOB", 8, "NOB\r\nJOHN\r\n"},
-        RedoCase{"ListRemoved", nullptr, 8, "JOHN\r\n"}),
+    ::testing::Values(RedoCase{"BeforeTheName", "NOBODY\r\n", 8, "NOBODY\r\nJOHN\r\n"},
+                      RedoCase{"AfterTheName", "NOBODY\r\nJOHN\r\n", 8, "NOBODY\r\nJOHN\r\n"},
+                      RedoCase{"TornName", "NOBODY\r\nJO", 8, "NOBODY\r\nJOHN\r\n"},
+                      RedoCase{"ListWithoutLastLineEnd", "NOBODY", 6, "NOBODY\r\nJOHN\r\n"},
+                      RedoCase{"ListWithoutLastLineEndAfterTheName", "NOBODY\r\nJOHN\r\n", 6,
+                               "NOBODY\r\nJOHN\r\n"},
+                      // Edits by hand since the crash are never cut through.
+                      RedoCase{"NameAddedByHand", "NOBODY\r\nANN\r\n", 8,
+                               "NOBODY\r\nANN\r\nJOHN\r\n"},
+                      RedoCase{"NamePresentAfterAnEdit", "NOBODY\r\nANN\r\n john\r\n", 8,
+                               "NOBODY\r\nANN\r\n john\r\n"},
+                      RedoCase{"ListCutByHand", "NOB", 8, "NOB\r\nJOHN\r\n"},
+                      RedoCase{"ListRemoved", nullptr, 8, "JOHN\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VoteJournalTest, DamagedJournalIsAFaultAndTouchesNothing) {
@@ -122,7 +122,7 @@ TEST_F(VoteJournalTest, DamagedJournalIsAFaultAndTouchesNothing) {
 TEST_F(VoteJournalTest, HolderRemovesOnlyTemporariesOfThePollFilesWhoseProcessIsGone) {
   std::string dead = std::to_string(DeadPid());
   std::string live = std::to_string(getppid());
-  std::set<std::string> stale = {".votes.dat.tmp-" + dead, ".VOTERS.DAT.tmp-" + dead,
+  std::set<std::string> stale = {".votes.dat.tmp-" + dead,   ".VOTERS.DAT.tmp-" + dead,
                                  ".tallymo.jnl.tmp-" + dead, ".sysop.cfg.tmp-" + dead,
                                  ".tallymo.log.tmp-" + dead, ".ldisplay.dat.tmp-" + dead};
   std::set<std::string> kept = {"votes.dat.bak",
