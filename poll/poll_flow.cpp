@@ -22,7 +22,9 @@ void Print(const std::string& text, int16_t colour, int16_t row, int16_t column)
 
 // The sysop's local test: LOCAL as a whole word, the same rule the start-up and the exit
 // use, so a path that merely contains the letters never turns a caller's run local.
-bool LocalCommand() { return kernel.localCommand; }
+bool LocalCommand() {
+  return kernel.localCommand;
+}
 
 // With the local display off the sysop sees only who is in the door and since when.
 void ShowLocalDisplayOffNotice() {
@@ -59,7 +61,7 @@ void StartPoll() {
   if (session.localDisplay == 0) ShowLocalDisplayOffNotice();
   ClearScreen(0);
   if (local) session.userName = ReadLocalLogonName();
-  session.userName = UpperCase(Trim(session.userName));
+  session.userName = PollUserName(session.userName);
   session.graphicsTerminal = -1;
   session.ansiEnabled = -1;
   ClearScreen(0);

@@ -1,5 +1,8 @@
+#include <optional>
+
 #include "dropfile/session.h"
 #include "poll/ballot.h"
+#include "pollfiles/poll_lock.h"
 #include "tests/poll/poll_fixture.h"
 
 namespace {
@@ -92,6 +95,64 @@ TEST_F(CastVoteTest, KeyZeroVotesForTheTenthPicture) {
   fake.CallerSends("0x");
   CastVote();
   EXPECT_EQ(Votes(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST_F(CastVoteTest, CallerWithNoNameMayNotVote) {
+  session.userName = "";
+  fake.CallerSends("3x");
+  CastVote();
+  EXPECT_EQ(Screens(), (ScreenList{"vote6", "vote4"}));
+  EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\n");
+}
+
+TEST(PollUserNameTest, ControlCharactersAreDroppedBeforeTrimming) {
+  for (auto [name, used] : {std::pair{" john\tq\x01 public\x7f ", "JOHNQ PUBLIC"},
+                            {"\x1b[2J", "[2J"},
+                            {"\r\n", ""},
+                            {" \x01 ", ""},
+                            {"J\xd6RG", "J\xd6RG"}}) {  // PC characters stay
+    EXPECT_EQ(PollUserName(name), used) << name;
+  }
+}
+
+// Another node (or a stuck process) holds the poll lock for as long as the test runs.
+class BusyPollTest : public CastVoteTest {
+ protected:
+  void SetUp() override {
+    CastVoteTest::SetUp();
+    otherNode.emplace(0, nullptr);  // in the door directory the fixture made
+    ASSERT_TRUE(otherNode->Held());
+  }
+  std::optional<PollLock> otherNode;
+};
+
+TEST_F(BusyPollTest, AfterTwentySecondsTheCallerIsToldNothingWasCounted) {
+  fake.CallerSends("3");
+  fake.CallerSends("x", 60);  // the key wait after the message
+  CastVote();
+  EXPECT_NEAR(fake.sleptSeconds, 20, 1e-6);
+  EXPECT_GE(fake.Elapsed(), 60);
+  EXPECT_NE(fake.sent.find(Esc("[22;1f") + Esc("[1;31;40m") +
+                           "The poll is busy right now. Your vote was not counted; please try "
+                           "again." +
+                           Esc("[0m")),
+            std::string::npos)
+      << fake.sent;
+  EXPECT_EQ(Screens(), (ScreenList{"vote5"}));
+  EXPECT_EQ(Votes(), (std::vector<int>(10, 0)));
+  EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\n");
+  EXPECT_EQ(ballot.tallies[3], 0);
+}
+
+TEST_F(BusyPollTest, TimeLimitStillEndsAWaitingDoor) {
+  fake.SetTime(1996, 3, 12, 14, 5, 50);
+  BeRemoteCaller("JOHN CALLER");
+  session.minutesLeft = 2;  // one minute in the door, at 14:06:00, leaves too little
+  fake.CallerSends("3");
+  ExpectExit([] { CastVote(); });
+  EXPECT_NE(fake.sent.find("Sorry, but your time has expired!"), std::string::npos);
+  EXPECT_EQ(fake.sent.find("The poll is busy"), std::string::npos);
+  EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\n");
 }
 
 TEST_F(CastVoteTest, ChoiceOfAKey) {

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "poll/ballot.h"
 #include "poll/local_logon.h"
+#include "pollfiles/poll_lock.h"
 #include "tests/poll/poll_fixture.h"
 
 namespace {
@@ -14,7 +15,8 @@ using ScreenList = std::vector<std::string>;
 
 // What PrintAt sends for a poll text: position, colour on black, the text, reset.
 std::string Printed(int row, int column, int colour, const std::string& text) {
-  std::map<int, std::string> sgr = {{7, "0;37"}, {10, "1;32"}, {11, "1;36"}, {15, "1;37"}};
+  std::map<int, std::string> sgr = {
+      {7, "0;37"}, {10, "1;32"}, {11, "1;36"}, {12, "1;31"}, {15, "1;37"}};
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "f\x1b[" + sgr[colour] +
          ";40m" + text + "\x1b[0m";
 }
@@ -57,6 +59,52 @@ TEST_F(PollFlowTest, VoteShowsTheNewCountOnTheRedrawnMenu) {
   EXPECT_EQ(Screens(), (ScreenList{"vote1", "vote2", "vote5", "vote7", "vote2"}));
   EXPECT_TRUE(Sent(Printed(6, 55, 11, "1")));
   EXPECT_EQ(FileLines("voters.dat").back(), "JOHN Q PUBLIC");
+}
+
+TEST_F(PollFlowTest, BusyPollCountsNothingAndRedrawsTheMenu) {
+  PollLock otherNode(0, nullptr);
+  ASSERT_TRUE(otherNode.Held());
+  fake.CallerSends("cxv2");
+  fake.CallerSends("xq", 30);
+  RunDoor();
+  EXPECT_EQ(Screens(), (ScreenList{"vote1", "vote2", "vote5", "vote2"}));
+  EXPECT_TRUE(Sent(Printed(22, 1, 12,
+                           "The poll is busy right now. Your vote was not counted; please try "
+                           "again.")));
+  EXPECT_EQ(FileLines("voters.dat"), std::vector<std::string>{"NOBODY"});
+  EXPECT_EQ(FileLines("votes.dat")[1], "0");
+  EXPECT_TRUE(SaidGoodbye());
+}
+
+TEST_F(PollFlowTest, HangUpWhileWaitingForTheLockEndsTheDoorAtOnce) {
+  PollLock otherNode(0, nullptr);
+  ASSERT_TRUE(otherNode.Held());
+  fake.CallerSends("cxv2");
+  fake.HangUpAt(5);
+  RunDoor();
+  EXPECT_LT(fake.Elapsed(), 5.5);
+  EXPECT_FALSE(Sent("The poll is busy"));
+  EXPECT_EQ(FileLines("voters.dat"), std::vector<std::string>{"NOBODY"});
+  EXPECT_EQ(FileLines("DOOR.SYS")[9], "JOHN Q PUBLIC");  // written back on the way out
+}
+
+TEST_F(PollFlowTest, CallerWithNoNameLeftMayViewButNotVote) {
+  BeBbsCaller("\x01 \x02");
+  fake.CallerSends("cxaxv2xq");
+  RunDoor();
+  EXPECT_EQ(session.userName, "");
+  EXPECT_EQ(Screens(),
+            (ScreenList{"vote1", "vote2", "pic1", "vote4", "vote2", "vote6", "vote4", "vote2"}));
+  EXPECT_EQ(FileLines("voters.dat"), std::vector<std::string>{"NOBODY"});
+  EXPECT_EQ(FileLines("votes.dat")[1], "0");
+}
+
+TEST_F(PollFlowTest, ControlCharactersNeverReachTheVoterList) {
+  BeBbsCaller("Jo\x01hn Q\x07 Public\x1b");
+  fake.CallerSends("cxv2xq");
+  RunDoor();
+  EXPECT_EQ(session.userName, "JOHN Q PUBLIC");
+  EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\nJOHN Q PUBLIC\r\n");
 }
 
 TEST_F(PollFlowTest, QuitAtTheRipQuestionLeavesWithoutFarewellOrLog) {
