@@ -128,7 +128,7 @@ TEST_F(InputTest, CallerBytesNeverActAsSysopKeys) {
   // ESC [ A is a terminal's Up arrow; NUL H, NUL D, NUL C look like Up, F10, F9.
   fake.CallerSends(std::string("\x1b[A") + kUpKey + kF10Key + kF9Key + kF8Key + "\x1b\r");
   GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
-  EXPECT_EQ(kernel.inputResult, "[AHDCB");
+  EXPECT_EQ(kernel.inputResult, "HDCB");
   EXPECT_EQ(session.sysopAdjustMinutes, 0);
   EXPECT_EQ(session.localDisplay, -1);
   EXPECT_EQ(fake.sent.find("CHAT"), std::string::npos);
