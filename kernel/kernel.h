@@ -14,9 +14,9 @@
 struct KernelState {
   // Command line: the words as given, and the derived facts.
   std::vector<std::string> commandWords;
-  std::string commandLine;    // words joined by one blank, own letter case
-  bool localCommand = false;  // LOCAL as a whole word: the local test session
-  std::string configPath;     // first word, own letter case
+  std::string commandLine;       // words joined by one blank, own letter case
+  bool localCommand = false;     // LOCAL as a whole word: the local test session
+  std::string configPath;        // first word, own letter case
   std::string dropFileArgument;  // -D<path>: this run's drop file in place of line 1
   std::string nodeArgument;      // -N<n>: the node, digits only ("" when not given)
 

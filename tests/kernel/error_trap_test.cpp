@@ -72,8 +72,8 @@ TEST_F(ErrorTrapTest, UnwritableLogStillEndsAndTellsTheSysop) {
   mkdir("VESTRL.ERR", 0755);
   ExpectExit([] { ReportError(70, 0); });
   EXPECT_EQ(fake.Screen().RowText(20), std::string(19, ' ') + "Permission denied  Aborting.......");
-  EXPECT_EQ(fake.diagnostics, std::vector<std::string>{
-                                  "Vestrel: ERROR #  70  in Line 0  ON 03-12-1996 AT 14:05:09"});
+  EXPECT_EQ(fake.diagnostics,
+            std::vector<std::string>{"Vestrel: ERROR #  70  in Line 0  ON 03-12-1996 AT 14:05:09"});
 }
 
 TEST_F(ErrorTrapTest, WrittenLogNeedsNoDiagnostic) {

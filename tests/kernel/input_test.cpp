@@ -215,17 +215,16 @@ TEST_P(TerminalKeyTest, SequenceIsDroppedThroughItsFinalByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, TerminalKeyTest,
-    ::testing::Values(TerminalKeyCase{"F2", "\x1bOQ", "q"}, TerminalKeyCase{"Up", "\x1b[A", "q"},
-                      TerminalKeyCase{"Left", "\x1b[D", "q"},
-                      TerminalKeyCase{"PageUpWithParameters", "\x1b[5;2~", "q"},
-                      TerminalKeyCase{"TwoKeysInARow", "\x1b[A\x1bOP", "q"},
-                      TerminalKeyCase{"EscEscThenSequence", "\x1b\x1b[B", "q"},
-                      TerminalKeyCase{"EscThenLetterPasses", "\x1bx", "x"},
-                      // 16 bytes at most: the sequence ends there and the next byte is text.
-                      TerminalKeyCase{"LongSequenceIsCut", "\x1b[" + std::string(14, '1') + "z",
-                                      "z"},
-                      TerminalKeyCase{"FinalByteAtTheLimitIsDropped",
-                                      "\x1b[" + std::string(13, '1') + "z", "q"}),
+    ::testing::Values(
+        TerminalKeyCase{"F2", "\x1bOQ", "q"}, TerminalKeyCase{"Up", "\x1b[A", "q"},
+        TerminalKeyCase{"Left", "\x1b[D", "q"},
+        TerminalKeyCase{"PageUpWithParameters", "\x1b[5;2~", "q"},
+        TerminalKeyCase{"TwoKeysInARow", "\x1b[A\x1bOP", "q"},
+        TerminalKeyCase{"EscEscThenSequence", "\x1b\x1b[B", "q"},
+        TerminalKeyCase{"EscThenLetterPasses", "\x1bx", "x"},
+        // 16 bytes at most: the sequence ends there and the next byte is text.
+        TerminalKeyCase{"LongSequenceIsCut", "\x1b[" + std::string(14, '1') + "z", "z"},
+        TerminalKeyCase{"FinalByteAtTheLimitIsDropped", "\x1b[" + std::string(13, '1') + "z", "q"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rest of a sequence that comes more than a second after its ESC is typing again.

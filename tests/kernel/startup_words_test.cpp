@@ -53,8 +53,8 @@ TEST_P(DropFileWordsTest, ReadsDropFileAndNodeWords) {
 INSTANTIATE_TEST_SUITE_P(
     Words, DropFileWordsTest,
     ::testing::Values(
-        WordsCase{"OwnCaseKept", {"t.cfg", "-D/bbs/Node2/Door.Sys", "-N2"}, "/bbs/Node2/Door.Sys",
-                  "2"},
+        WordsCase{
+            "OwnCaseKept", {"t.cfg", "-D/bbs/Node2/Door.Sys", "-N2"}, "/bbs/Node2/Door.Sys", "2"},
         WordsCase{"LowerCaseLetters", {"t.cfg", "-d/x/DOOR.SYS", "-n17"}, "/x/DOOR.SYS", "17"},
         WordsCase{"EmptyWordsIgnored", {"t.cfg", "-D", "-N"}, "", ""},
         WordsCase{"NodeMustBeDigits", {"t.cfg", "-N2a", "-N-1"}, "", ""},
@@ -111,8 +111,9 @@ TEST_F(StartupWordsTest, NodeMarkerWithoutNodeWordIsTheConfigurationError) {
   Start({"tallymo.cfg"});
   EXPECT_EQ(fake.Screen().RowText(2),
             "Configuration error!  You must specify the path to one of the following:");
-  EXPECT_EQ(fake.diagnostics, std::vector<std::string>{
-                                  "drop file node%NODE%/DOOR.SYS: %NODE% needs the node word -N<n>"});
+  EXPECT_EQ(
+      fake.diagnostics,
+      std::vector<std::string>{"drop file node%NODE%/DOOR.SYS: %NODE% needs the node word -N<n>"});
   EXPECT_EQ(ReadFile("VESTRL.ERR"), "");
   EXPECT_EQ(session.dropFileType, kNoDropFile);
 }
@@ -171,7 +172,8 @@ TEST_P(LinkWordTest, DecidesWhetherACallerIsOnTheLine) {
     EXPECT_EQ(fake.link.kind, LinkKind::kNone);
   }
   std::vector<std::string> expected;
-  if (c.diagnostic) expected = {"-H900: descriptor 900 is no socket; the drop file names a remote caller"};
+  if (c.diagnostic)
+    expected = {"-H900: descriptor 900 is no socket; the drop file names a remote caller"};
   EXPECT_EQ(fake.diagnostics, expected);
 }
 
@@ -214,9 +216,8 @@ TEST_P(StartupFailureTest, NamesWhatFailedAndThePathTried) {
 INSTANTIATE_TEST_SUITE_P(
     Files, StartupFailureTest,
     ::testing::Values(
-        FailureCase{"MissingDropFile",
-                    {"doors/tallymo.cfg", "-N2"},
-                    "drop file node2/DOOR.SYS: not found"},
+        FailureCase{
+            "MissingDropFile", {"doors/tallymo.cfg", "-N2"}, "drop file node2/DOOR.SYS: not found"},
         FailureCase{"MissingDropFileNamedByWord",
                     {"doors/tallymo.cfg", "-D/bbs/node2/DOOR.SYS"},
                     "drop file /bbs/node2/DOOR.SYS: not found"},
@@ -230,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"doors/other.cfg"},
                     "drop file /bbs/node2/CALLER.TXT: the name is none of the drop-file formats "
                     "the door reads"},
-        FailureCase{"NoConfigurationNamed", {" "}, "no configuration file named on the command line"}),
+        FailureCase{
+            "NoConfigurationNamed", {" "}, "no configuration file named on the command line"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A host that starts the door in the wrong directory: the diagnostic says where the
@@ -245,7 +247,8 @@ TEST_F(StartupWordsTest, MissingDropFileNamesTheDoorDirectoryWhenRunElsewhere) {
                 "drop file /bbs/node2/DOOR.SYS: not found; the current directory holds none of "
                 "the poll's files, but the configuration file's directory doors/ does: start "
                 "the door there"});
-  EXPECT_EQ(ReadFile("VESTRL.ERR"), "Vestrel: ERROR #  53  in Line 30  ON 03-12-1996 AT 14:05:12\r\n");
+  EXPECT_EQ(ReadFile("VESTRL.ERR"),
+            "Vestrel: ERROR #  53  in Line 30  ON 03-12-1996 AT 14:05:12\r\n");
 
   fake.diagnostics.clear();
   WriteFile("voters.dat", "");  // the current directory is a door directory after all
