@@ -1,6 +1,6 @@
 // The door's command line: the configuration path, the LOCAL test word, the serial
-// options of the old DOS form (/FD, /n, *%IRQ%) and the link words of this host
-// (-H<n>, -RAW, -STDIO).
+// options of the old DOS form (/FD, /n, *%IRQ%), the link words of this host
+// (-H<n>, -RAW, -STDIO) and the words that name this run's drop file (-D<path>, -N<n>).
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -65,6 +65,20 @@ LinkChoice LinkFromWords() {
   return choice;
 }
 
+// -D<path> keeps its own letter case; -N<n> takes digits only (at most nine, like -H).
+// A later word of the same kind wins; an empty -D or a -N that is no number is ignored.
+void DropFileWordsFromLine() {
+  kernel.dropFileArgument.clear();
+  kernel.nodeArgument.clear();
+  for (size_t i = 1; i < kernel.commandWords.size(); ++i) {
+    const std::string& word = kernel.commandWords[i];
+    std::string head = UpperCase(word.substr(0, 2));
+    std::string rest = word.size() > 2 ? word.substr(2) : "";
+    if (head == "-D" && !rest.empty()) kernel.dropFileArgument = rest;
+    if (head == "-N" && rest.size() <= 9 && IsDigits(rest)) kernel.nodeArgument = rest;
+  }
+}
+
 }  // namespace
 
 void SetCommandLine(const std::vector<std::string>& words) {
@@ -86,4 +100,5 @@ void ApplyCommandLineOptions() {
   }
   if (options.find("/FD") != std::string::npos) kernel.fossilMode = 1;
   kernel.linkChoice = LinkFromWords();
+  DropFileWordsFromLine();
 }

@@ -103,10 +103,13 @@ void DrawBanner(const std::string& text, const std::string& fill, int16_t row, i
 void ReportError(int16_t code, int16_t location) {
   // The log line carries the moment of the failure, not the end of the wait below.
   LocalTime now = Os().Now();
+  if (!kernel.startupFileKind.empty()) Os().Diagnostic(StartupFailureText(code));
   ShowError(ErrorMessage(code));
   Os().Sleep(2, true);
-  std::string line = ErrorLogLine(code, location, DateText(now), ClockText(now)) + "\r\n";
-  AppendToFile(ErrorLogPath(), line);  // a failed log write cannot be reported again
+  std::string line = ErrorLogLine(code, location, DateText(now), ClockText(now));
+  // A log that cannot be written (read-only directory, full disk) must not swallow the
+  // error: the sysop gets the line another way.
+  if (AppendToFile(ErrorLogPath(), line + "\r\n") != 0) Os().Diagnostic(line);
   throw DoorExit{};
 }
 

@@ -16,6 +16,8 @@ namespace {
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr char kBackspace = 8;
 constexpr char kReturn = 13;
+constexpr int kEscape = 27;
+constexpr int16_t kMaxTerminalKeyBytes = 16;
 
 // The local state of one call; nested calls each have their own.
 struct InputCall {
@@ -61,6 +63,29 @@ void RefreshStatusEvery30Seconds(InputCall& call) {
   }
 }
 
+// A caller's terminal key (arrow, F1-F4, ...) comes as ESC [ ... or ESC O ... and is no
+// text: its bytes are dropped through the final byte (0x40-0x7E), at most 16 bytes from
+// the ESC, and for no longer than a full second on the session clock (whole seconds, so
+// a difference of 1 may be a moment). ESC itself goes on as before: a remote ESC is no key.
+bool InTerminalKey(int byte) {
+  if (byte == kEscape) {
+    kernel.callerEscapeState = 1;
+    kernel.callerEscapeLength = 1;
+    kernel.callerEscapeSecond = SecondsOfDay();
+    return false;
+  }
+  int16_t state = kernel.callerEscapeState;
+  kernel.callerEscapeState = 0;
+  bool fresh = SecondsSince(kernel.callerEscapeSecond) <= 1 &&
+               kernel.callerEscapeLength < kMaxTerminalKeyBytes;
+  if (state == 0 || !fresh) return false;
+  if (state == 1 && byte != '[' && byte != 'O') return false;
+  ++kernel.callerEscapeLength;
+  bool final = state == 2 && byte >= 0x40 && byte <= 0x7E;
+  if (!final) kernel.callerEscapeState = 2;
+  return true;
+}
+
 // The caller's key of this pass ("" for none). `took` tells whether a byte was consumed.
 std::string ReadCallerKey(bool& took) {
   if (session.localMode != 0) return "";
@@ -71,6 +96,7 @@ std::string ReadCallerKey(bool& took) {
   if (byte == 0) return "";
   took = true;
   if (kernel.fossilMode == 1 && byte == '*') return "";
+  if (InTerminalKey(byte)) return "";
   std::string key(1, static_cast<char>(byte));
   kernel.lastKeyCode = KeyCode(key);
   return key;
@@ -178,6 +204,7 @@ enum class PassEnd { kGoOn, kReturn };
 
 PassEnd RunPass(InputCall& call) {
   int32_t passSecond = SecondsOfDay();
+  ServiceStopSignal();
   CheckTime(kernel.lastActivitySecond);
   RefreshStatusEvery30Seconds(call);
   bool took = false;

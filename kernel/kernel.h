@@ -14,9 +14,9 @@
 struct KernelState {
   // Command line: the words as given, and the derived facts.
   std::vector<std::string> commandWords;
-  std::string commandLine;    // words joined by one blank, own letter case
-  bool localCommand = false;  // LOCAL as a whole word: the local test session
-  std::string configPath;     // first word, own letter case
+  std::string commandLine;       // words joined by one blank, own letter case
+  bool localCommand = false;     // LOCAL as a whole word: the local test session
+  std::string configPath;        // first word, own letter case
   std::string dropFileArgument;  // -D<path>: this run's drop file in place of line 1
   std::string nodeArgument;      // -N<n>: the node, digits only ("" when not given)
 
@@ -31,6 +31,11 @@ struct KernelState {
   int16_t chatActive = 0;
   // A caller byte that arrived in the same pass as a local key waits for the next pass.
   int16_t heldCallerByte = 0;
+  // A terminal key sequence of the caller's (ESC [ ... or ESC O ...) being dropped:
+  // 0 none, 1 after ESC, 2 inside the sequence; its bytes so far and the second it began.
+  int16_t callerEscapeState = 0;
+  int16_t callerEscapeLength = 0;
+  int32_t callerEscapeSecond = 0;
 
   // Caller link.
   LinkChoice linkChoice;  // from -H<n>, -RAW, -STDIO; the serial device otherwise
@@ -40,6 +45,11 @@ struct KernelState {
   // Lines of the configuration file after line 4 (lines 5 and 6 for GTUSER.BBS).
   std::vector<std::string> configExtraLines;
   size_t configNextLine = 0;  // next of configExtraLines to take
+
+  // The file the start-up is reading ("configuration file", "drop file"; "" once the
+  // session stands) and its path, named in the sysop's diagnostic when it fails.
+  std::string startupFileKind;
+  std::string startupFilePath;
 };
 extern KernelState kernel;
 void ResetKernel();
@@ -56,6 +66,13 @@ void SetCommandLine(const std::vector<std::string>& words);
 // (IRQ from the environment for %IRQ%) and linkChoice. A start-up step.
 void ApplyCommandLineOptions();
 void StartDoor();
+// The first line of a text file without the UTF-8 byte-order mark an editor may put there.
+inline std::string WithoutByteOrderMark(const std::string& firstLine) {
+  return firstLine.compare(0, 3, "\xEF\xBB\xBF") == 0 ? firstLine.substr(3) : firstLine;
+}
+// The sysop's one-line account of a start-up file failure with error `code`: what failed,
+// the path tried, and where the poll's files are when the current directory lacks them.
+std::string StartupFailureText(int16_t code);
 
 // --- clock ---
 int32_t SecondsOfDay();
@@ -84,6 +101,9 @@ void ArmCarrierTrap();
 void DisarmCarrierTrap();
 // Runs the carrier trap if the link recorded a carrier loss (between program steps).
 void ServiceCarrierEvent();
+// A stop signal (SIGHUP, SIGTERM, SIGINT, SIGQUIT) that reached the session ends it the
+// way a lost carrier does, local sessions included.
+void ServiceStopSignal();
 
 // --- exit ---
 [[noreturn]] void LeaveDoor(const std::string& mode);

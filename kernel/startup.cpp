@@ -10,8 +10,10 @@
 #include "dropfile/dropfile.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "platform/caller_link.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/process_signals.h"
 #include "terminal/output.h"
 #include "terminal/status_line.h"
 
@@ -56,6 +58,7 @@ void SetLocalSession() {
 }
 
 [[noreturn]] void NoConfigurationScreen() {
+  Os().Diagnostic("no configuration file named on the command line");
   ConsoleScreen& screen = Os().Screen();
   screen.ClearAll();
   Os().Bell();
@@ -68,10 +71,13 @@ void SetLocalSession() {
 
 // The configuration file under its own name, else a case-insensitive match.
 std::vector<std::string> ReadConfigurationLines(const std::string& path) {
+  kernel.startupFileKind = "configuration file";
+  kernel.startupFilePath = path;
   std::string found = ResolvePath(path);
   if (found.empty()) throw Fault{kFileNotFound, 0};
   auto lines = ReadTextLines(found);
   if (!lines) throw Fault{kPathFileAccessError, 0};
+  if (!lines->empty()) lines->front() = WithoutByteOrderMark(lines->front());
   if (lines->size() < 4) throw Fault{kInputPastEnd, 0};
   for (std::string& line : *lines) line = Trim(line);
   return *lines;
@@ -93,12 +99,53 @@ std::string ExpandEnvironmentTokens(std::string text) {
   return text;
 }
 
+// Fills every %NODE% (any letter case) with the -N number. False when the text has one
+// and no -N was given.
+bool FillNodeMarkers(std::string& text) {
+  const std::string marker = "%NODE%";
+  for (size_t at = UpperCase(text).find(marker); at != std::string::npos;
+       at = UpperCase(text).find(marker, at)) {
+    if (kernel.nodeArgument.empty()) return false;
+    text.replace(at, marker.size(), kernel.nodeArgument);
+    at += kernel.nodeArgument.size();
+  }
+  return true;
+}
+
+// The drop file of this run: the -D path as the host gave it, else line 1 with its
+// environment tokens. An unfilled %NODE% names no file: the configuration error follows.
+void SetDropFilePath(const std::string& lineOne) {
+  bool named = !kernel.dropFileArgument.empty();
+  std::string written = named ? kernel.dropFileArgument : lineOne;
+  if (!FillNodeMarkers(written)) {
+    Os().Diagnostic("drop file " + written + ": %NODE% needs the node word -N<n>");
+    session.dropFilePath.clear();
+    session.dropFilePathAsWritten.clear();
+    return;
+  }
+  session.dropFilePath = named ? UpperCase(written) : ExpandEnvironmentTokens(UpperCase(written));
+  session.dropFilePathAsWritten = named ? written : ExpandEnvironmentTokens(written);
+}
+
+void ReadSessionFromDropFile() {
+  const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
+  if (!session.dropFilePath.empty() && (!format || !format->read)) {
+    Os().Diagnostic("drop file " + session.dropFilePathAsWritten +
+                    ": the name is none of the drop-file formats the door reads");
+  }
+  kernel.startupFileKind = "drop file";
+  kernel.startupFilePath = DropFileOpenPath();
+  ReadDropFile();
+  kernel.startupFileKind.clear();
+  // From here a stop signal leaves through the carrier-loss path: the drop file goes back.
+  NoteSessionStarted();
+}
+
 void ReadConfiguration() {
   std::string path = Trim(kernel.configPath);
   if (path.empty()) NoConfigurationScreen();
   std::vector<std::string> lines = ReadConfigurationLines(path);
-  session.dropFilePath = ExpandEnvironmentTokens(UpperCase(lines[0]));
-  session.dropFilePathAsWritten = ExpandEnvironmentTokens(lines[0]);
+  SetDropFilePath(lines[0]);
   session.configBbsName = lines[1];
   session.configSysopFirstName = lines[2];
   session.configSysopLastName = lines[3];
@@ -107,7 +154,7 @@ void ReadConfiguration() {
   kernel.configExtraLines.assign(lines.begin() + 4,
                                  lines.begin() + std::min<size_t>(6, lines.size()));
   kernel.configNextLine = 0;
-  ReadDropFile();
+  ReadSessionFromDropFile();
 }
 
 void CompleteSession() {
@@ -116,6 +163,30 @@ void CompleteSession() {
     if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
   }
   session.localMode = session.connectSpeed == "LOCAL" ? 1 : 0;
+}
+
+bool IsSocketKind(LinkKind kind) {
+  return kind == LinkKind::kTelnetSocket || kind == LinkKind::kRawSocket;
+}
+
+// A link word means a caller is on that link, whatever port or local marker the drop
+// file holds; only the LOCAL word makes such a run local. A host that passes -H with a
+// descriptor that is no socket (a sysop's local logon) leaves the choice to the drop file.
+void ApplyLinkWord() {
+  const LinkChoice& link = kernel.linkChoice;
+  if (kernel.localCommand || link.kind == LinkKind::kSerial || link.kind == LinkKind::kNone) {
+    return;
+  }
+  bool inherited = IsSocketKind(link.kind) && link.descriptor >= 0;
+  if (!inherited || IsSocketDescriptor(link.descriptor)) {
+    session.localMode = 0;
+    return;
+  }
+  if (session.localMode == 0) {
+    std::string word = "-H" + std::to_string(link.descriptor);
+    Os().Diagnostic(word + ": descriptor " + std::to_string(link.descriptor) +
+                    " is no socket; the drop file names a remote caller");
+  }
 }
 
 void OpenCallerLink() {
@@ -144,8 +215,9 @@ void StartDoor() {
     ReadConfiguration();
   }
   CompleteSession();
-  // A drop file that makes the run local leaves no serial caller to wait for.
-  if (session.localMode == 1 && kernel.linkChoice.kind == LinkKind::kSerial) {
+  ApplyLinkWord();
+  // A run that stays local has no caller to wait for: the sysop's terminal is the door's.
+  if (session.localMode == 1 && !kernel.localCommand) {
     Os().ChooseLink(LinkChoice{LinkKind::kNone, -1});
   }
   UpdateStatusLine();

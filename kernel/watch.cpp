@@ -5,6 +5,7 @@
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
+#include "platform/process_signals.h"
 #include "terminal/output.h"
 
 namespace {
@@ -110,4 +111,8 @@ void DisarmCarrierTrap() {
 
 void ServiceCarrierEvent() {
   if (kernel.carrierTrapArmed && Os().TakeCarrierLossEvent()) CarrierTrap();
+}
+
+void ServiceStopSignal() {
+  if (HangupSignalled()) CarrierLost();
 }

@@ -20,8 +20,8 @@ struct EmergencyState {
 EmergencyState emergency;
 volatile sig_atomic_t consoleArmed = 0;
 volatile sig_atomic_t stdinArmed = 0;
-volatile sig_atomic_t hangup = 0;
-volatile sig_atomic_t callerLinkOpened = 0;
+volatile sig_atomic_t stopSignal = 0;
+volatile sig_atomic_t sessionStarted = 0;
 bool installed = false;
 
 void RestoreFromHandler() {
@@ -39,10 +39,6 @@ void RestoreFromHandler() {
   errno = savedErrno;
 }
 
-void OnHangup(int) {
-  hangup = 1;
-}
-
 // Restores the terminals, then lets the signal do what it would have done.
 void OnFatal(int signo) {
   RestoreFromHandler();
@@ -50,16 +46,15 @@ void OnFatal(int signo) {
   raise(signo);
 }
 
-// A BBS that ends a door with SIGTERM still wants the caller's time back: with a caller on
-// the line the door leaves the way a hang-up does, writing the drop file. A second SIGTERM
-// (or one before any caller) ends it at once.
-void OnTerminate(int signo) {
-  if (!callerLinkOpened) {
-    OnFatal(signo);
-    return;
+// Without a session there is nothing to hand back: the door ends here, cleanly. With one,
+// the kernel sees the signal between its steps and leaves through the carrier-loss path;
+// a repeated signal meanwhile changes nothing, so the drop file is never cut short.
+void OnStop(int signo) {
+  if (!sessionStarted) {
+    RestoreFromHandler();
+    _exit(0);
   }
-  hangup = 1;
-  signal(signo, SIG_DFL);
+  NoteStopSignal(signo);
 }
 
 void Handle(int signo, void (*handler)(int), int flags) {
@@ -77,20 +72,37 @@ void InstallProcessSignals(void (*atExit)()) {
   if (installed) return;
   installed = true;
   signal(SIGPIPE, SIG_IGN);  // a dropped caller shows as EPIPE, never kills the door
-  Handle(SIGHUP, OnHangup, 0);
-  Handle(SIGTERM, OnTerminate, SA_NODEFER);
-  for (int signo : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT}) {
+  // No SA_RESTART: a wait in progress wakes up and the kernel looks at the signal.
+  for (int signo : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) Handle(signo, OnStop, 0);
+  for (int signo : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     Handle(signo, OnFatal, SA_NODEFER | SA_RESETHAND);
   }
   std::atexit(atExit);
 }
 
-bool HangupSignalled() {
-  return hangup != 0;
+void NoteSessionStarted() {
+  sessionStarted = 1;
 }
 
 void NoteCallerLinkOpened() {
-  callerLinkOpened = 1;
+  NoteSessionStarted();
+}
+
+void NoteStopSignal(int signo) {
+  if (signo != 0) stopSignal = signo;
+}
+
+bool HangupSignalled() {
+  return stopSignal != 0;
+}
+
+int StopSignalNumber() {
+  return stopSignal;
+}
+
+void ResetStopSignals() {
+  stopSignal = 0;
+  sessionStarted = 0;
 }
 
 void ArmConsoleRestore(int outFd, int keyboardFd, const termios& keyboard) {

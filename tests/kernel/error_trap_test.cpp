@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kernel/kernel.h"
 #include "tests/support/door_test.h"
@@ -66,10 +67,18 @@ TEST_F(ErrorTrapTest, ReportsAppendLines) {
                    "Vestrel: ERROR #  62  in Line 0  ON 03-12-1996 AT 14:05:11"}));
 }
 
-TEST_F(ErrorTrapTest, UnwritableLogStillEnds) {
+// The line that cannot go to the log goes whole to the sysop's diagnostic instead.
+TEST_F(ErrorTrapTest, UnwritableLogStillEndsAndTellsTheSysop) {
   mkdir("VESTRL.ERR", 0755);
   ExpectExit([] { ReportError(70, 0); });
   EXPECT_EQ(fake.Screen().RowText(20), std::string(19, ' ') + "Permission denied  Aborting.......");
+  EXPECT_EQ(fake.diagnostics,
+            std::vector<std::string>{"Vestrel: ERROR #  70  in Line 0  ON 03-12-1996 AT 14:05:09"});
+}
+
+TEST_F(ErrorTrapTest, WrittenLogNeedsNoDiagnostic) {
+  ExpectExit([] { ReportError(53, 30); });
+  EXPECT_TRUE(fake.diagnostics.empty());
 }
 
 // The banner over a screen full of dots: set bits become the fill, the rest stays.

@@ -128,7 +128,7 @@ TEST_F(InputTest, CallerBytesNeverActAsSysopKeys) {
   // ESC [ A is a terminal's Up arrow; NUL H, NUL D, NUL C look like Up, F10, F9.
   fake.CallerSends(std::string("\x1b[A") + kUpKey + kF10Key + kF9Key + kF8Key + "\x1b\r");
   GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
-  EXPECT_EQ(kernel.inputResult, "[AHDCB");
+  EXPECT_EQ(kernel.inputResult, "HDCB");
   EXPECT_EQ(session.sysopAdjustMinutes, 0);
   EXPECT_EQ(session.localDisplay, -1);
   EXPECT_EQ(fake.sent.find("CHAT"), std::string::npos);
@@ -196,6 +196,46 @@ TEST_F(InputTest, CallerWhoHangsUpMidPromptGetsTheDropFileWritten) {
   ASSERT_GE(lines.size(), 19u);
   EXPECT_EQ(lines[18], "45");  // minutes remaining
   EXPECT_EQ(fake.Screen().RowText(10), "                   Carrier lost ... Loading Test BBS");
+}
+
+struct TerminalKeyCase {
+  const char* name;
+  std::string bytes;   // what the caller's terminal sends before the hot key "q"
+  const char* result;  // the key the menu gets
+};
+
+class TerminalKeyTest : public InputTest, public ::testing::WithParamInterface<TerminalKeyCase> {};
+
+// A caller's arrow and function keys are no menu letters; ESC before anything else is.
+TEST_P(TerminalKeyTest, SequenceIsDroppedThroughItsFinalByte) {
+  fake.CallerSends(GetParam().bytes + "q");
+  WaitHotKey();
+  EXPECT_EQ(kernel.inputResult, GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TerminalKeyTest,
+    ::testing::Values(
+        TerminalKeyCase{"F2", "\x1bOQ", "q"}, TerminalKeyCase{"Up", "\x1b[A", "q"},
+        TerminalKeyCase{"Left", "\x1b[D", "q"},
+        TerminalKeyCase{"PageUpWithParameters", "\x1b[5;2~", "q"},
+        TerminalKeyCase{"TwoKeysInARow", "\x1b[A\x1bOP", "q"},
+        TerminalKeyCase{"EscEscThenSequence", "\x1b\x1b[B", "q"},
+        TerminalKeyCase{"EscThenLetterPasses", "\x1bx", "x"},
+        // 16 bytes at most: the sequence ends there and the next byte is text.
+        TerminalKeyCase{"LongSequenceIsCut", "\x1b[" + std::string(14, '1') + "z", "z"},
+        TerminalKeyCase{"FinalByteAtTheLimitIsDropped", "\x1b[" + std::string(13, '1') + "z", "q"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rest of a sequence that comes more than a second after its ESC is typing again.
+TEST_F(InputTest, SequenceEndsAfterASecond) {
+  fake.CallerSends("\x1b[");
+  fake.CallerSends("A", 1);  // within the second: still the terminal key
+  fake.CallerSends("\x1b", 3);
+  fake.CallerSends("[", 5);  // too late: text
+  fake.CallerSends("\r", 6);
+  ReadLine();
+  EXPECT_EQ(kernel.inputResult, "[");
 }
 
 }  // namespace

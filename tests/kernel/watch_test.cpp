@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <string>
 
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "platform/process_signals.h"
 #include "terminal/output.h"
 #include "tests/kernel/remote_caller.h"
 
@@ -181,6 +184,27 @@ TEST_F(WatchTest, CarrierLostWithTheDisplayOffShowsNothingLocally) {
   EXPECT_EQ(fake.Screen().RowText(1), "before");
   EXPECT_EQ(fake.Screen().Dump().find("Carrier lost"), std::string::npos);
   EXPECT_FALSE(DropFileLines().empty());
+}
+
+// SIGHUP, SIGTERM, SIGINT or SIGQUIT once the session stands: the carrier-loss path, so
+// the drop file goes back, in a drop-file local session as well as with a caller.
+TEST_F(WatchTest, StopSignalEndsTheSessionLikeACarrierLoss) {
+  for (int16_t localMode : {0, 1}) {
+    UseDoorSys();
+    session.localMode = localMode;
+    GiveMinutes(40);
+    fake.sent.clear();
+    ResetStopSignals();
+    NoteSessionStarted();
+    NoteStopSignal(SIGTERM);
+    ExpectExit([this] { WaitHotKey(); });
+    ResetStopSignals();
+    ASSERT_GE(DropFileLines().size(), 19u) << "localMode " << localMode;
+    EXPECT_EQ(DropFileLines()[18], "40");
+    EXPECT_EQ(fake.sent.find("Thank you"), std::string::npos) << "no farewell";
+    EXPECT_EQ(fake.Screen().RowText(10), "                   Carrier lost ... Loading Test BBS");
+    std::remove("DOOR.SYS");
+  }
 }
 
 }  // namespace

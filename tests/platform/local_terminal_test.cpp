@@ -182,7 +182,8 @@ TEST_F(ConsoleTest, ShellRunsOnTheConsoleWithoutTheCaller) {
 
 struct EndCase {
   const char* name;
-  int signo;  // 0: the program calls exit()
+  int signo;                 // 0: the program calls exit()
+  bool endsCleanly = false;  // a stop signal before any session: exit code 0
 };
 
 class ConsoleEndTest : public ConsoleTest, public ::testing::WithParamInterface<EndCase> {};
@@ -204,6 +205,8 @@ TEST_P(ConsoleEndTest, TerminalIsRestored) {
   waitpid(child, &status, 0);
   if (GetParam().signo == 0) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  } else if (GetParam().endsCleanly) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   } else {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().signo) << status;
   }
@@ -214,12 +217,12 @@ TEST_P(ConsoleEndTest, TerminalIsRestored) {
   EXPECT_EQ(Modes().c_lflag, cooked.c_lflag);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, ConsoleEndTest,
-                         ::testing::Values(EndCase{"Exit", 0}, EndCase{"Abort", SIGABRT},
-                                           EndCase{"Segfault", SIGSEGV},
-                                           EndCase{"Terminated", SIGTERM},
-                                           EndCase{"Interrupted", SIGINT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ConsoleEndTest,
+    ::testing::Values(EndCase{"Exit", 0}, EndCase{"Abort", SIGABRT}, EndCase{"Segfault", SIGSEGV},
+                      EndCase{"Terminated", SIGTERM, true}, EndCase{"Interrupted", SIGINT, true},
+                      EndCase{"Quit", SIGQUIT, true}, EndCase{"HungUp", SIGHUP, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessConsoleTest, ModelWorksWithoutATerminal) {
   ScopedEnv none("TALLYMO_CONSOLE", "/dev/null");

@@ -57,7 +57,8 @@ class DoorProcess {
   // The caller drops: our end of the link is closed (end of input for -STDIO; the
   // terminal hangs up for a terminal link).
   void HangUp();
-  // Terminal link: the modes the terminal had before the door started, and its modes now.
+  // Terminal links (the caller's or the sysop's): the modes the terminal had before the door
+  // started, and its modes now.
   const termios& StartModes() const { return startModes_; }
   bool TerminalModes(termios& modes) const;
 

@@ -1,0 +1,60 @@
+// The sysop's plain account of a start-up file failure. A host that gives the door no
+// terminal shows the sysop nothing of the error screen, and VESTRL.ERR lands in whatever
+// directory the host started the door in; this line says what failed and where.
+#include <string>
+
+#include "base/text.h"
+#include "kernel/kernel.h"
+#include "platform/files.h"
+
+namespace {
+
+// The files every door directory holds; their absence means the door runs elsewhere.
+constexpr const char* kDoorDirectoryFiles[] = {"sysop.cfg", "votes.dat", "voters.dat"};
+
+const char* Failure(int16_t code) {
+  switch (code) {
+    case kFileNotFound:
+      return "not found";
+    case kInputPastEnd:
+      return "ends before the lines the door needs";
+    case kPermissionDenied:
+      return "permission denied";
+    case kPathFileAccessError:
+      return "cannot be read";
+    case kPathNotFound:
+      return "path not found";
+    default:
+      return ErrorMessage(code);
+  }
+}
+
+bool HoldsDoorFiles(const std::string& folder) {
+  for (const char* name : kDoorDirectoryFiles) {
+    if (FileExists(folder + name)) return true;
+  }
+  return false;
+}
+
+// The configuration file's folder with its trailing "/", "" when it is the current one.
+std::string ConfigurationFolder() {
+  std::string path = ResolvePath(Trim(kernel.configPath));
+  if (path.empty()) path = Trim(kernel.configPath);
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string WrongDirectoryHint() {
+  std::string folder = ConfigurationFolder();
+  if (folder.empty() || HoldsDoorFiles("") || !HoldsDoorFiles(folder)) return "";
+  return "; the current directory holds none of the poll's files, but the configuration "
+         "file's directory " +
+         folder + " does: start the door there";
+}
+
+}  // namespace
+
+std::string StartupFailureText(int16_t code) {
+  return kernel.startupFileKind + " " + kernel.startupFilePath + ": " + Failure(code) +
+         WrongDirectoryHint();
+}
