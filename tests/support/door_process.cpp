@@ -237,7 +237,8 @@ void DoorProcess::HangUp() {
 }
 
 bool DoorProcess::TerminalModes(termios& modes) const {
-  return link_ == CallerLink::kStdioTerminal && callerFd_ >= 0 && tcgetattr(callerFd_, &modes) == 0;
+  bool terminal = link_ == CallerLink::kStdioTerminal || link_ == CallerLink::kSysopTerminal;
+  return terminal && callerFd_ >= 0 && tcgetattr(callerFd_, &modes) == 0;
 }
 
 void DoorProcess::Take(int fd, std::string& into) {
