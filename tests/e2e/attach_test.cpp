@@ -83,6 +83,7 @@ class AttachTest : public E2eTest {
 
   std::unique_ptr<DoorProcess> Tallymo(std::vector<std::string> words) {
     DoorLaunch launch;
+    launch.setEnv = {{"SHELL", "/bin/sh"}};
     launch.binary = TALLYMO_BINARY;
     launch.workDir = dir.Path();
     launch.args = std::move(words);
@@ -181,6 +182,31 @@ TEST_F(AttachTest, SysopWatchesAddsTimeChatsDetachesAndComesBack) {
   int written = std::atoi(DoorSysLine19().c_str());
   EXPECT_TRUE(written == caller.minutesLeft + 5 || written == caller.minutesLeft + 4) << written;
   EXPECT_FALSE(dir.Exists("nodes/1.sock"));
+}
+
+TEST_F(AttachTest, F5RunsTheShellInTheViewerWhileTheCallerIsToldToWait) {
+  StartAtMenu();
+  auto viewer = Attach();
+  door->Consume();
+  ASSERT_TRUE(viewer->Send("\x1b[15~"));
+  ASSERT_EQ(Expect(*door, "shell notice", "Sysop has exited to DOS ..."), "");
+  // Typed once the viewer has given its terminal back to the shell it starts.
+  ASSERT_TRUE(viewer->WaitFor("\x1b[?1049l", 10)) << Printable(viewer->Unread());
+  // The viewer's own process runs it: the shell's parent is the viewer.
+  ASSERT_TRUE(viewer->Send("echo parent=$PPID uid=$(id -u)\r"));
+  std::string expected =
+      "parent=" + std::to_string(viewer->Pid()) + " uid=" + std::to_string(geteuid());
+  ASSERT_TRUE(viewer->WaitFor(expected, 10)) << Printable(viewer->Unread());
+  ASSERT_TRUE(viewer->Send("exit\r"));
+  ASSERT_EQ(Expect(*door, "welcome back", "I'm back. Thanks for waiting!"), "");
+  ASSERT_TRUE(door->Send("\r"));
+  ASSERT_TRUE(viewer->WaitUntil(
+      [&](std::string_view) { return Screen(*viewer).find("1.] Mountain lake") != std::string::npos; },
+      10))
+      << Screen(*viewer);
+  door->HangUp();
+  EXPECT_EQ(door->WaitExit(10), 0);
+  EXPECT_EQ(viewer->WaitExit(10), 0);
 }
 
 TEST_F(AttachTest, SecondViewerIsRefusedWhileTheFirstHoldsTheKeyboard) {
