@@ -101,8 +101,7 @@ Rows RunAttachBench(const BenchOptions& options) {
   auto door = StartDoorAt(options, dir, files, Caller{}, DoorStage::kMenu);
   int samples = std::max(options.latencySamples, 1);
   std::string socketPath = dir.PathOf("nodes/1.sock");
-  std::fprintf(stderr, "attach: %d keys each alone, watched, and with a stuck viewer\n",
-               samples);
+  std::fprintf(stderr, "attach: %d keys each alone, watched, and with a stuck viewer\n", samples);
   // The three cases take turns in short blocks, so a drift of the machine's speed during
   // the run falls on all of them alike.
   constexpr int kRounds = 10;
@@ -129,8 +128,9 @@ Rows RunAttachBench(const BenchOptions& options) {
   std::string title = "viewer attached, " + std::to_string(alone.size()) + " keys each";
   return {
       {title, "first byte, median ms: alone", Fixed(base, 3), "-", "-", true},
-      {"", "  with a reading viewer (ratio)", Fixed(Median(watched), 3) + " (" + ratio(watched) + ")",
-       "-", "< 2", Median(watched) / base < 2},
+      {"", "  with a reading viewer (ratio)",
+       Fixed(Median(watched), 3) + " (" + ratio(watched) + ")", "-", "< 2",
+       Median(watched) / base < 2},
       {"", "  with a stuck viewer (ratio)", Fixed(Median(stuck), 3) + " (" + ratio(stuck) + ")",
        "-", "< 2", Median(stuck) / base < 2},
       {"", "first byte, p99 ms: alone / reading / stuck",
@@ -138,7 +138,8 @@ Rows RunAttachBench(const BenchOptions& options) {
            Fixed(Percentile(stuck, 0.99), 3),
        "-", "-", true},
       {"", "bytes sent to the reading viewer per key",
-       Fixed(static_cast<double>(watchedBytes) / static_cast<double>(watched.size()), 0), "-", "-", true},
+       Fixed(static_cast<double>(watchedBytes) / static_cast<double>(watched.size()), 0), "-", "-",
+       true},
       {"", "stuck viewer dropped by the door", dropped ? "yes" : "no (nothing overflowed)", "-",
        "-", true},
   };

@@ -30,10 +30,11 @@ const std::vector<std::pair<std::string, BenchFunction>>& Benchmarks() {
 }
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: tallymo_bench [idle|latency|hangup|memory|crowd|attach ...] [--idle-seconds S]\n"
-               "       [--samples N] [--hangups N] [--doors N] [--quick] [--binary PATH]\n"
-               "       [--baseline PATH] [--door-dir PATH]\n");
+  std::fprintf(
+      stderr,
+      "usage: tallymo_bench [idle|latency|hangup|memory|crowd|attach ...] [--idle-seconds S]\n"
+      "       [--samples N] [--hangups N] [--doors N] [--quick] [--binary PATH]\n"
+      "       [--baseline PATH] [--door-dir PATH]\n");
 }
 
 // Parses the arguments into options and the benchmarks to run; false on a bad argument.

@@ -111,8 +111,8 @@ bool IsPcKey(std::string_view key) {
 
 std::string EncodeStatus(const NodeStatusText& status) {
   std::string out;
-  for (const std::string* field : {&status.node, &status.caller, &status.minutesLeft,
-                                   &status.where}) {
+  for (const std::string* field :
+       {&status.node, &status.caller, &status.minutesLeft, &status.where}) {
     for (char c : *field) out += c == kFieldEnd ? ' ' : c;
     out += kFieldEnd;
   }

@@ -219,8 +219,12 @@ void Viewer::ShowGrid() {
 
 // Below the door's 25 rows, on a terminal tall enough to have a 26th.
 void Viewer::ShowHint() {
-  std::string hint = "\x1b" "7\x1b[26;1H\x1b[0;7m node " + node_ +
-                     " attached: Ctrl-] detaches \x1b[0m\x1b" "8";
+  std::string hint =
+      "\x1b"
+      "7\x1b[26;1H\x1b[0;7m node " +
+      node_ +
+      " attached: Ctrl-] detaches \x1b[0m\x1b"
+      "8";
   [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, hint.data(), hint.size());
 }
 

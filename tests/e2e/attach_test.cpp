@@ -91,11 +91,15 @@ class AttachTest : public E2eTest {
     return std::make_unique<DoorProcess>(launch);
   }
 
-  // A viewer on node `node`, once it shows the menu.
+  // A viewer on node `node`, once it shows the menu and the status rows under it.
   std::unique_ptr<DoorProcess> Attach(const std::string& node = "1") {
     auto viewer = Tallymo({"--attach", node});
     bool menu = viewer->WaitUntil(
-        [&](std::string_view) { return Row(*viewer, 3).find("Picture Description") == 4; }, 10);
+        [&](std::string_view) {
+          return Row(*viewer, 3).find("Picture Description") == 4 &&
+                 Row(*viewer, 25).find("HOME=Help") == 59 && Row(*viewer, 25)[76] == ':';
+        },
+        10);
     EXPECT_TRUE(menu) << Screen(*viewer) << viewer->ErrorOutput();
     return viewer;
   }
@@ -152,15 +156,16 @@ TEST_F(AttachTest, SysopWatchesAddsTimeChatsDetachesAndComesBack) {
   // The screen from before the chat is back (the local redraw places it a row or two
   // higher than it was, as the console's clearing line leaves the cursor on row 2).
   ASSERT_TRUE(viewer->WaitUntil(
-      [&](std::string_view) { return Screen(*viewer).find("1.] Mountain lake") != std::string::npos; },
+      [&](std::string_view) {
+        return Screen(*viewer).find("1.] Mountain lake") != std::string::npos;
+      },
       10))
       << Screen(*viewer);
 
   // Ctrl-]: the viewer leaves, the caller goes on.
   ASSERT_TRUE(viewer->Send("\x1d"));
   EXPECT_EQ(viewer->WaitExit(10), 0);
-  EXPECT_NE(viewer->Received().find("detached from node 1; the session goes on"),
-            std::string::npos)
+  EXPECT_NE(viewer->Received().find("detached from node 1; the session goes on"), std::string::npos)
       << Printable(viewer->Received());
   termios after{};
   ASSERT_TRUE(viewer->TerminalModes(after));
@@ -201,7 +206,9 @@ TEST_F(AttachTest, F5RunsTheShellInTheViewerWhileTheCallerIsToldToWait) {
   ASSERT_EQ(Expect(*door, "welcome back", "I'm back. Thanks for waiting!"), "");
   ASSERT_TRUE(door->Send("\r"));
   ASSERT_TRUE(viewer->WaitUntil(
-      [&](std::string_view) { return Screen(*viewer).find("1.] Mountain lake") != std::string::npos; },
+      [&](std::string_view) {
+        return Screen(*viewer).find("1.] Mountain lake") != std::string::npos;
+      },
       10))
       << Screen(*viewer);
   door->HangUp();
@@ -244,8 +251,7 @@ TEST_F(AttachTest, NodesListsEachRunningNodeAndBothHoldersOfOneNumber) {
   std::string out = list->Received();
   EXPECT_TRUE(std::regex_search(out, std::regex("\n1 +JOHN Q PUBLIC +6[01]  picture menu\r")))
       << out;
-  EXPECT_TRUE(std::regex_search(out, std::regex("\n1-2 +JANE DOE +6[01]  RIP question\r")))
-      << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\n1-2 +JANE DOE +6[01]  RIP question\r"))) << out;
   second->HangUp();
   EXPECT_EQ(second->WaitExit(10), 0);
   EXPECT_FALSE(dir.Exists("nodes/1-2.sock"));
@@ -287,7 +293,9 @@ std::string AnswerAs(uid_t uid, const std::string& path, const std::string& byte
 TEST_F(AttachTest, AnotherUserAndMalformedMessagesAreTurnedAwayAndTheCallerGoesOn) {
   StartAtMenu();
   std::string path = dir.PathOf("nodes/1.sock");
-  std::string hello = Frame(ConsoleMessage::kHello, std::string("\x01" "A", 2));
+  std::string hello = Frame(ConsoleMessage::kHello, std::string("\x01"
+                                                                "A",
+                                                                2));
 
   // A message the door cannot read ends that connection after the welcome it had.
   std::string bad = AnswerAs(0, path, hello + Frame(static_cast<ConsoleMessage>(77), "?"));

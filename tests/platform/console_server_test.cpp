@@ -217,9 +217,15 @@ const BadMessage kBadMessages[] = {
     {"UnknownType", true, Frame(static_cast<ConsoleMessage>(99), "x")},
     {"LongerThanAnyClientMessage", true, std::string("\x02\xff\xff", 3) + std::string(600, 'k')},
     {"KeyBeforeHello", false, Frame(ConsoleMessage::kKey, "q")},
-    {"SecondHello", true, Frame(ConsoleMessage::kHello, std::string("\x01" "A", 2))},
+    {"SecondHello", true,
+     Frame(ConsoleMessage::kHello, std::string("\x01"
+                                               "A",
+                                               2))},
     {"HelloOfWrongLength", false, Frame(ConsoleMessage::kHello, "A")},
-    {"UnknownPurpose", false, Frame(ConsoleMessage::kHello, std::string("\x01" "Z", 2))},
+    {"UnknownPurpose", false,
+     Frame(ConsoleMessage::kHello, std::string("\x01"
+                                               "Z",
+                                               2))},
     {"EmptyKey", true, Frame(ConsoleMessage::kKey, "")},
     {"LoneNulKey", true, Frame(ConsoleMessage::kKey, std::string(1, '\0'))},
     {"ThreeByteKey", true, Frame(ConsoleMessage::kKey, "abc")},
@@ -314,7 +320,8 @@ TEST_F(ConsoleServerTest, PeerOfAnotherUserIsRefusedWithAReason) {
     client.Hello(kAttachPurpose);
     char buffer[512];
     ssize_t n = recv(client.Fd(), buffer, sizeof buffer, MSG_WAITALL);
-    if (n > 0) [[maybe_unused]] ssize_t w = write(answer[1], buffer, static_cast<size_t>(n));
+    if (n > 0) [[maybe_unused]]
+      ssize_t w = write(answer[1], buffer, static_cast<size_t>(n));
     _exit(0);
   }
   close(answer[1]);
@@ -384,7 +391,11 @@ TEST(ConsoleProtocolTest, CellsOutsideTheScreenAreRejected) {
 }
 
 TEST(ConsoleProtocolTest, TextForTheSysopsTerminalCarriesNoControlBytes) {
-  EXPECT_EQ(TerminalSafe("A\x1b]2;x\x07" "B\x9b" "C\x7f"), "A?]2;x?B\xC2\xA2" "C?");
+  EXPECT_EQ(TerminalSafe("A\x1b]2;x\x07"
+                         "B\x9b"
+                         "C\x7f"),
+            "A?]2;x?B\xC2\xA2"
+            "C?");
 }
 
 }  // namespace
