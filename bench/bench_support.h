@@ -58,3 +58,4 @@ Rows RunLatencyBench(const BenchOptions& options);
 Rows RunHangUpBench(const BenchOptions& options);
 Rows RunMemoryBench(const BenchOptions& options);
 Rows RunCrowdBench(const BenchOptions& options);
+Rows RunAttachBench(const BenchOptions& options);

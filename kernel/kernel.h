@@ -42,6 +42,9 @@ struct KernelState {
   bool serialOpened = false;
   bool carrierTrapArmed = false;
 
+  // Where the caller is in the door, for the sysop's list of nodes; the door's flow says.
+  std::string doorPlace = "starting";
+
   // Lines of the configuration file after line 4 (lines 5 and 6 for GTUSER.BBS).
   std::vector<std::string> configExtraLines;
   size_t configNextLine = 0;  // next of configExtraLines to take

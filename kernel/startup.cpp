@@ -201,6 +201,17 @@ void OpenCallerLink() {
   PauseSeconds(5);
 }
 
+// The sysop can look in on this caller from any terminal: the console goes on the node's
+// socket, named by -N when given (several nodes may share one drop-file number).
+void OfferConsole() {
+  std::string node =
+      kernel.nodeArgument.empty() ? std::to_string(session.nodeNumber) : kernel.nodeArgument;
+  Os().ServeConsole(node, [] {
+    std::string where = kernel.chatActive == 1 ? "chat with the sysop" : kernel.doorPlace;
+    return NodeStatus{session.userName, session.minutesRemaining, where};
+  });
+}
+
 }  // namespace
 
 void StartDoor() {
@@ -227,4 +238,5 @@ void StartDoor() {
   if (session.localMode == 1) return;
   OpenCallerLink();
   ArmCarrierTrap();
+  OfferConsole();
 }

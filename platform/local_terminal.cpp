@@ -79,6 +79,13 @@ void LocalTerminal::Attach(const CallerLink& link) {
   Take(STDIN_FILENO, STDOUT_FILENO, false);
 }
 
+bool LocalTerminal::AttachStandardIo() {
+  if (tried_) return attached_;
+  tried_ = true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  return Take(STDIN_FILENO, STDOUT_FILENO, false);
+}
+
 bool LocalTerminal::Take(int keyboardFd, int outFd, bool ownsFd) {
   if (tcgetattr(keyboardFd, &saved_) != 0) return false;
   keyboardFd_ = keyboardFd;

@@ -23,6 +23,9 @@ class LocalTerminal {
   // the alternate screen, the model drawn in full.
   void Attach(const CallerLink& link);
   bool Attached() const { return attached_; }
+  // For a viewer of another door's console: standard input and output, when both are a
+  // terminal, taken the same way (once; later calls only say whether it is held).
+  bool AttachStandardIo();
   // Gives the terminal up when it turns out to be the caller's device.
   void DetachIfShared(const CallerLink& link);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ struct SerialSettings {
   int irq = 0;          // comIrq (direct mode; unused on this host)
   bool fossil = false;  // /FD: open through the kernel's tty driver
   int flowControl = 3;  // 3 = XON/XOFF and RTS/CTS
+};
+
+// What the sysop's list of running nodes shows for this run.
+struct NodeStatus {
+  std::string caller;
+  int minutesLeft = 0;
+  std::string where;  // where the caller is in the door
 };
 
 // Answer of a successful open through the tty driver in fossil mode.
@@ -86,6 +94,10 @@ class Platform {
   virtual void Bell() = 0;
   // Runs the sysop's command interpreter on the local terminal and waits for it.
   virtual void RunShell() = 0;
+  // From now until RestoreTerminal, offers the local console on nodes/<node>.sock in the
+  // door directory: `tallymo --attach` sees the screen and types on the local keyboard,
+  // `tallymo --nodes` gets `status()`. Nothing of it ever makes the caller wait.
+  virtual void ServeConsole(const std::string& node, std::function<NodeStatus()> status) = 0;
   // Puts the sysop's terminal back as it was before the door started.
   virtual void RestoreTerminal() = 0;
 

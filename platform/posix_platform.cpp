@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/caller_link.h"
+#include "platform/console_server.h"
 #include "platform/local_terminal.h"
 #include "platform/process_signals.h"
 
@@ -71,25 +73,31 @@ class PosixPlatform : public Platform {
     BringConsoleUpToDate();
     double end = MonotonicSeconds() + seconds;
     for (;;) {
-      if (keyEndsWait && terminal_.KeyWaiting()) return;
+      if (keyEndsWait && (terminal_.KeyWaiting() || console_.KeyWaiting())) return;
       double left = end - MonotonicSeconds();
       if (left <= 0) return;
-      pollfd keyboard{keyEndsWait ? terminal_.KeyboardFd() : -1, POLLIN, 0};
+      std::vector<pollfd> fds = {{keyEndsWait ? terminal_.KeyboardFd() : -1, POLLIN, 0}};
+      console_.AddPollFds(fds);  // a viewer is served through long pauses too
       timespec wait = FromSeconds(left);
       if (keyEndsWait) wait = Shorter(wait, terminal_.EscapeDeadlineMs());
-      if (ppoll(&keyboard, 1, &wait, nullptr) > 0) terminal_.OnKeyboardReady(keyboard.revents);
+      if (ppoll(fds.data(), fds.size(), &wait, nullptr) <= 0) continue;
+      if (fds[0].revents) terminal_.OnKeyboardReady(fds[0].revents);
+      console_.OnPollResult(fds, 1);
     }
   }
 
   void WaitForInput() override {
     BringConsoleUpToDate();
     if (terminal_.KeyWaiting() || link_.HasData() || link_.CarrierKnownLost()) return;
-    pollfd fds[2] = {{link_.PollDescriptor(), link_.PollEvents(), 0},
-                     {terminal_.KeyboardFd(), POLLIN, 0}};
+    if (console_.KeyWaiting()) return;
+    std::vector<pollfd> fds = {{link_.PollDescriptor(), link_.PollEvents(), 0},
+                               {terminal_.KeyboardFd(), POLLIN, 0}};
+    console_.AddPollFds(fds);
     timespec wait = Shorter(UntilNextSecond(), terminal_.EscapeDeadlineMs());
-    if (ppoll(fds, 2, &wait, nullptr) <= 0) return;  // the second, or a signal
+    if (ppoll(fds.data(), fds.size(), &wait, nullptr) <= 0) return;  // the second, or a signal
     if (fds[0].revents) link_.OnPollResult(fds[0].revents);
     if (fds[1].revents) terminal_.OnKeyboardReady(fds[1].revents);
+    console_.OnPollResult(fds, 2);
   }
 
   std::optional<std::string> GetEnv(const std::string& name) override {
@@ -122,7 +130,13 @@ class PosixPlatform : public Platform {
   std::string ReadLocalKey() override {
     terminal_.Attach(link_);
     if (!terminal_.KeyWaiting()) terminal_.ReadAvailable();
-    return terminal_.NextKey();
+    std::string key = terminal_.NextKey();
+    keyFromViewer_ = false;
+    if (!key.empty()) return key;
+    if (!console_.KeyWaiting()) console_.Service(0);
+    key = console_.NextKey();
+    keyFromViewer_ = !key.empty();
+    return key;
   }
 
   bool HasLocalKeyboard() override {
@@ -137,11 +151,23 @@ class PosixPlatform : public Platform {
 
   void RunShell() override {
     BringConsoleUpToDate();
+    // F5 pressed on an attached viewer: the shell is the viewer's, on its terminal.
+    if (keyFromViewer_ && console_.ViewerAttached()) {
+      console_.RunViewerShell();
+      return;
+    }
     const char* shell = std::getenv("SHELL");
     terminal_.RunShell(shell && *shell ? shell : "/bin/sh");
   }
 
+  void ServeConsole(const std::string& node, std::function<NodeStatus()> status) override {
+    std::string problem = console_.Open(".", node, std::move(status));
+    if (!problem.empty()) Diagnostic("no console socket for viewers: " + problem);
+  }
+
   void RestoreTerminal() override {
+    console_.Publish(screen_.Grid());
+    console_.Close("the door on node " + console_.Name() + " has ended");
     terminal_.Restore();
     link_.RestoreTerminal();
   }
@@ -160,10 +186,13 @@ class PosixPlatform : public Platform {
   ConsoleScreen screen_;
   CallerLink link_;
   LocalTerminal terminal_{screen_};
+  ConsoleServer console_;
+  bool keyFromViewer_ = false;  // the last local key came from the attached viewer
 
   void BringConsoleUpToDate() {
     terminal_.Attach(link_);
     terminal_.Render();
+    console_.Publish(screen_.Grid());
   }
 
   static void RestoreAtExit() {

@@ -38,6 +38,7 @@ void ShowLocalDisplayOffNotice() {
 }
 
 void AskRipQuestion() {
+  kernel.doorPlace = "RIP question";
   Print("Loading.....", 10, 1, 1);
   Print("The Tallymo requires a RIP capable communications", 7, 3, 1);
   Print("package!! Do you wish to continue? C=CONTINUE Q=QUIT", 7, 4, 1);
@@ -70,11 +71,13 @@ void StartPoll() {
   AppendLogonRecord();
   LoadBallot();
   ClearScreen(0);
+  kernel.doorPlace = "title screen";
   DisplayTextFile("vote1.rip");
   if (WaitForPollKey() == "-1") LeaveDoor("N");
 }
 
 void DrawMenu() {
+  kernel.doorPlace = "picture menu";
   ClearScreen(0);
   DisplayTextFile("vote2.rip");
   Print("Picture Description", 15, 3, 5);
@@ -89,6 +92,7 @@ void DrawMenu() {
 
 void ShowPicture(int picture) {
   if (picture > ballot.pictureCount) return;
+  kernel.doorPlace = "viewing picture " + std::to_string(picture);
   SendRawFile(Trim(ballot.fileNames[picture]));
   DisplayTextFile("vote4.rip");
   WaitForPollKey();
@@ -100,10 +104,12 @@ bool HandleMenuKey(const std::string& key) {
   if (key == "Q") LeaveDoor("Y");
   if (key == "R") return true;
   if (key == "V") {
+    kernel.doorPlace = "voting";
     CastVote();
     return true;
   }
   if (key == "H") {
+    kernel.doorPlace = "help screen";
     DisplayTextFile("vote9.rip");
     WaitForPollKey();
     return true;

@@ -34,6 +34,9 @@ class FakePlatform : public Platform {
   int waits = 0;            // WaitForInput calls
   std::vector<std::string> diagnostics;  // every Diagnostic line, in order
   bool linkOpen = false;
+  // The console the door offered to viewers: its node ("" until ServeConsole) and status.
+  std::string servedNode;
+  std::function<NodeStatus()> servedStatus;
   bool localKeyboard = true;  // false: a door with no sysop's keyboard
   SerialSettings lastOpen;
   LinkChoice link;
@@ -56,6 +59,10 @@ class FakePlatform : public Platform {
   bool HasLocalKeyboard() override { return localKeyboard || !localKeys_.empty(); }
   void Bell() override { ++bells; }
   void RunShell() override { ++shells; }
+  void ServeConsole(const std::string& node, std::function<NodeStatus()> status) override {
+    servedNode = node;
+    servedStatus = std::move(status);
+  }
   void RestoreTerminal() override {}
   void Diagnostic(const std::string& line) override { diagnostics.push_back(line); }
 

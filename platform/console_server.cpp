@@ -1,0 +1,335 @@
+#include "platform/console_server.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kMaxClients = 8;
+constexpr size_t kMaxKeys = 64;  // keys not yet taken; the viewer is not read beyond this
+constexpr int kMaxHolders = 99;  // <node>-2.sock ... <node>-99.sock
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// What stands at `path`: nothing, a socket a running door answers on, a socket nobody
+// answers on (left by a door that crashed), or something else that is not ours to remove.
+enum class Holder { kFree, kLive, kStale, kOther };
+
+Holder HolderOf(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? Holder::kFree : Holder::kOther;
+  if (!S_ISSOCK(info.st_mode)) return Holder::kOther;
+  sockaddr_un address;
+  if (!FillAddress(path, address)) return Holder::kOther;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Holder::kOther;
+  int result = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  int error = errno;
+  close(fd);
+  if (result == 0 || error == EAGAIN) return Holder::kLive;  // EAGAIN: its backlog is full
+  return error == ECONNREFUSED ? Holder::kStale : Holder::kOther;
+}
+
+std::string SystemError(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::string ConsoleServer::Open(const std::string& doorDir, const std::string& node,
+                                std::function<NodeStatus()> status) {
+  if (IsOpen()) return "";
+  status_ = std::move(status);
+  std::string dir = doorDir + "/nodes";
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return SystemError("cannot make " + dir);
+  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return SystemError("cannot open " + dir);
+  // Two doors starting on one node number must not both take a stale name's place.
+  flock(dirFd, LOCK_EX);
+  std::string problem = Bind(dir, node);
+  close(dirFd);  // releases the lock
+  return problem;
+}
+
+std::string ConsoleServer::Bind(const std::string& dir, const std::string& node) {
+  for (int holder = 1; holder <= kMaxHolders; ++holder) {
+    std::string name = holder == 1 ? node : node + "-" + std::to_string(holder);
+    std::string path = dir + "/" + name + ".sock";
+    Holder found = HolderOf(path);
+    if (found == Holder::kLive || found == Holder::kOther) continue;
+    if (found == Holder::kStale) unlink(path.c_str());
+    sockaddr_un address;
+    if (!FillAddress(path, address)) return "socket path too long: " + path;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return SystemError("cannot make a socket");
+    // Nobody else may even connect: the socket is born 0600.
+    mode_t oldMask = umask(0077);
+    int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    umask(oldMask);
+    struct stat info;
+    if (bound != 0 || chmod(path.c_str(), 0600) != 0 || listen(fd, 8) != 0 ||
+        stat(path.c_str(), &info) != 0) {
+      std::string problem = SystemError("cannot listen on " + path);
+      if (bound == 0) unlink(path.c_str());
+      close(fd);
+      return problem;
+    }
+    listenFd_ = fd;
+    name_ = name;
+    path_ = path;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+    return "";
+  }
+  return "no free socket name for node " + node + " in " + dir;
+}
+
+void ConsoleServer::Close(const std::string& reason) {
+  if (!IsOpen()) return;
+  if (lastGrid_) Publish(*lastGrid_);
+  for (Client& client : clients_) {
+    if (client.role != Role::kNew) Queue(client, ConsoleMessage::kEnded, reason);
+    if (!client.dead) Flush(client);  // one try: the door is leaving
+    Drop(client);
+  }
+  Sweep();
+  close(listenFd_);
+  listenFd_ = -1;
+  // Only our own socket: another door may have taken the name since.
+  struct stat info;
+  if (stat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_) {
+    unlink(path_.c_str());
+  }
+}
+
+void ConsoleServer::AddPollFds(std::vector<pollfd>& fds) const {
+  if (!IsOpen()) return;
+  fds.push_back({listenFd_, POLLIN, 0});
+  for (const Client& client : clients_) {
+    short events = 0;
+    bool keysFull = &client == viewer_ && keys_.size() >= kMaxKeys;
+    if (!client.closing && !keysFull) events |= POLLIN;
+    if (!client.out.empty()) events |= POLLOUT;
+    fds.push_back({client.fd, events, 0});
+  }
+}
+
+void ConsoleServer::OnPollResult(const std::vector<pollfd>& fds, size_t first) {
+  if (!IsOpen() || first >= fds.size()) return;
+  bool acceptReady = fds[first].revents & POLLIN;
+  for (size_t i = first + 1; i < fds.size(); ++i) {
+    if (fds[i].revents == 0) continue;
+    for (Client& client : clients_) {
+      if (client.dead || client.fd != fds[i].fd) continue;
+      if (fds[i].revents & POLLOUT) Flush(client);
+      if (!client.dead && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) Receive(client);
+      break;
+    }
+  }
+  Sweep();
+  // Accepted last, so a descriptor number reused by a new client is not taken for the
+  // one this poll reported on.
+  if (acceptReady) Accept();
+}
+
+void ConsoleServer::Service(int timeoutMs) {
+  if (!IsOpen()) return;
+  std::vector<pollfd> fds;
+  AddPollFds(fds);
+  if (poll(fds.data(), fds.size(), timeoutMs) > 0) OnPollResult(fds, 0);
+}
+
+void ConsoleServer::Accept() {
+  for (int round = 0; round < 4; ++round) {
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    Admit(fd);
+  }
+}
+
+void ConsoleServer::Admit(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+    close(fd);
+    return;
+  }
+  if (peer.uid != geteuid() && peer.uid != 0) {
+    Refuse(fd, "node " + name_ + " belongs to user id " + std::to_string(geteuid()) +
+                   ": only that user or root may attach");
+    return;
+  }
+  if (clients_.size() >= kMaxClients) {
+    Refuse(fd, "node " + name_ + " has too many connections");
+    return;
+  }
+  Client& client = clients_.emplace_back();
+  client.fd = fd;
+  client.pid = peer.pid;
+}
+
+void ConsoleServer::Refuse(int fd, const std::string& reason) {
+  std::string frame = Frame(ConsoleMessage::kRefused, reason);
+  [[maybe_unused]] ssize_t sent = send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  close(fd);
+}
+
+void ConsoleServer::Receive(Client& client) {
+  char buffer[512];
+  ssize_t n = recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    Drop(client);
+    return;
+  }
+  client.in.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+  uint8_t type = 0;
+  std::string payload;
+  for (;;) {
+    FrameReader::Result result = client.in.Next(kMaxClientPayload, type, payload);
+    if (result == FrameReader::Result::kNeedMore) return;
+    // A message this door cannot read ends that connection and nothing else.
+    if (result == FrameReader::Result::kBad || !Handle(client, type, payload)) {
+      Drop(client);
+      return;
+    }
+    if (client.dead || client.closing) return;
+  }
+}
+
+bool ConsoleServer::Handle(Client& client, uint8_t type, const std::string& payload) {
+  switch (static_cast<ConsoleMessage>(type)) {
+    case ConsoleMessage::kHello:
+      if (client.role != Role::kNew || payload.size() != 2) return false;
+      Hello(client, payload);
+      return true;
+    case ConsoleMessage::kKey:
+      if (&client != viewer_ || !IsPcKey(payload)) return false;
+      keys_.push_back(payload);
+      return true;
+    case ConsoleMessage::kShellDone:
+      if (&client != viewer_ || !inShell_ || !payload.empty()) return false;
+      shellDone_ = true;
+      return true;
+    case ConsoleMessage::kBye:
+      Drop(client);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ConsoleServer::Hello(Client& client, const std::string& payload) {
+  auto version = static_cast<uint8_t>(payload[0]);
+  auto purpose = static_cast<uint8_t>(payload[1]);
+  if (version != kConsoleProtocolVersion) {
+    client.closing = true;
+    Queue(client, ConsoleMessage::kRefused,
+          "node " + name_ + " runs another version of tallymo; attach with that one");
+  } else if (purpose == kStatusPurpose) {
+    client.role = Role::kLister;
+    client.closing = true;
+    Queue(client, ConsoleMessage::kStatus, StatusPayload());
+  } else if (purpose != kAttachPurpose) {
+    Drop(client);
+  } else if (viewer_) {
+    client.closing = true;
+    Queue(client, ConsoleMessage::kRefused,
+          "node " + name_ + " already has a viewer attached (process " +
+              std::to_string(viewer_->pid) + ")");
+  } else {
+    client.role = Role::kViewer;
+    viewer_ = &client;
+    Queue(client, ConsoleMessage::kWelcome, name_);
+    if (lastGrid_) SendCells(client);
+  }
+}
+
+std::string ConsoleServer::StatusPayload() {
+  NodeStatus status = status_ ? status_() : NodeStatus{};
+  if (inShell_) status.where = "the sysop's shell";
+  return EncodeStatus({name_, status.caller, std::to_string(status.minutesLeft), status.where});
+}
+
+void ConsoleServer::Publish(const ScreenGrid& grid) {
+  if (!IsOpen()) return;
+  lastGrid_ = grid;
+  if (viewer_) SendCells(*viewer_);
+  Sweep();
+}
+
+void ConsoleServer::SendCells(Client& viewer) {
+  std::string cells = EncodeCells(viewer.sent ? &*viewer.sent : nullptr, *lastGrid_);
+  viewer.sent = lastGrid_;
+  if (!cells.empty()) Queue(viewer, ConsoleMessage::kCells, cells);
+}
+
+std::string ConsoleServer::NextKey() {
+  if (keys_.empty()) return "";
+  std::string key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void ConsoleServer::RunViewerShell() {
+  if (!viewer_) return;
+  inShell_ = true;
+  shellDone_ = false;
+  Queue(*viewer_, ConsoleMessage::kShell, "");
+  Sweep();
+  while (viewer_ && !shellDone_) Service(1000);
+  inShell_ = false;
+}
+
+void ConsoleServer::Queue(Client& client, ConsoleMessage type, std::string_view payload) {
+  if (client.dead) return;
+  std::string frame = Frame(type, payload);
+  if (client.out.size() + frame.size() > kMaxPending) {
+    Drop(client);  // it has stopped reading: the door does not wait for it
+    return;
+  }
+  client.out += frame;
+  Flush(client);
+}
+
+void ConsoleServer::Flush(Client& client) {
+  while (!client.out.empty()) {
+    ssize_t n = send(client.fd, client.out.data(), client.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      client.out.erase(0, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      return;
+    } else {
+      Drop(client);
+      return;
+    }
+  }
+  if (client.closing) Drop(client);
+}
+
+void ConsoleServer::Drop(Client& client) {
+  if (client.dead) return;
+  client.dead = true;
+  close(client.fd);
+  client.fd = -1;
+  if (&client == viewer_) viewer_ = nullptr;  // keys it already sent are still taken
+}
+
+void ConsoleServer::Sweep() {
+  clients_.remove_if([](const Client& client) { return client.dead; });
+}

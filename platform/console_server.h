@@ -1,0 +1,94 @@
+// The door's side of the console socket: nodes/<node>.sock in the door directory, served
+// from inside the door's own waits. One viewer at a time sees the console model and types
+// on the local keyboard; listers get the node's status and go. Everything is non-blocking:
+// a viewer that does not keep up is dropped, never waited for.
+#pragma once
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <deque>
+#include <functional>
+#include <list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/console_protocol.h"
+#include "platform/platform.h"
+
+class ConsoleServer {
+ public:
+  // Bytes queued for one client beyond which it counts as stuck and is dropped.
+  static constexpr size_t kMaxPending = 64 * 1024;
+
+  ConsoleServer() = default;
+  ~ConsoleServer() { Close("the door has ended"); }
+  ConsoleServer(const ConsoleServer&) = delete;
+  ConsoleServer& operator=(const ConsoleServer&) = delete;
+
+  // Listens on <doorDir>/nodes/<node>.sock, or <node>-2.sock and on when a running door
+  // holds that name. Returns "" or why no socket could be made.
+  std::string Open(const std::string& doorDir, const std::string& node,
+                   std::function<NodeStatus()> status);
+  bool IsOpen() const { return listenFd_ >= 0; }
+  const std::string& Name() const { return name_; }  // "1", or "1-2" for a second holder
+  const std::string& Path() const { return path_; }
+  // Tells every client `reason`, closes and removes the socket (idempotent).
+  void Close(const std::string& reason);
+
+  // The descriptors to add to a poll, and what that poll said about them (the entries
+  // from `first` on, as AddPollFds appended them).
+  void AddPollFds(std::vector<pollfd>& fds) const;
+  void OnPollResult(const std::vector<pollfd>& fds, size_t first);
+  // Handles what is ready, waiting at most `timeoutMs` for something.
+  void Service(int timeoutMs);
+
+  // Sends the viewer what changed since the last call; never waits. Not to be called
+  // from inside the server's own handlers.
+  void Publish(const ScreenGrid& grid);
+  bool KeyWaiting() const { return !keys_.empty(); }
+  std::string NextKey();  // "" when none
+  bool ViewerAttached() const { return viewer_ != nullptr; }
+  // F5 from the viewer: its process runs the shell on its terminal. Returns when the
+  // shell has ended or the viewer has gone.
+  void RunViewerShell();
+
+ private:
+  enum class Role { kNew, kViewer, kLister };
+  struct Client {
+    int fd = -1;
+    pid_t pid = 0;
+    Role role = Role::kNew;
+    FrameReader in;
+    std::string out;
+    std::optional<ScreenGrid> sent;  // what the viewer shows once `out` is read
+    bool closing = false;            // close as soon as `out` is sent
+    bool dead = false;
+  };
+
+  int listenFd_ = -1;
+  std::string name_, path_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  std::function<NodeStatus()> status_;
+  std::list<Client> clients_;
+  Client* viewer_ = nullptr;
+  std::deque<std::string> keys_;
+  std::optional<ScreenGrid> lastGrid_;
+  bool inShell_ = false, shellDone_ = false;
+
+  std::string Bind(const std::string& dir, const std::string& node);
+  void Accept();
+  void Admit(int fd);
+  void Refuse(int fd, const std::string& reason);
+  void Receive(Client& client);
+  bool Handle(Client& client, uint8_t type, const std::string& payload);
+  void Hello(Client& client, const std::string& payload);
+  void SendCells(Client& viewer);
+  void Queue(Client& client, ConsoleMessage type, std::string_view payload);
+  void Flush(Client& client);
+  void Drop(Client& client);
+  void Sweep();
+  std::string StatusPayload();
+};

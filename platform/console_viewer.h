@@ -1,0 +1,10 @@
+// The sysop's side of a door's console socket, run from the door directory:
+// `tallymo --attach <node>` shows that node's local screen on this terminal and makes this
+// keyboard its local keyboard; `tallymo --nodes` lists the running nodes.
+#pragma once
+
+#include <string>
+
+// Returns the program's exit code: 0 after a detach or when the door ended.
+int AttachToNode(const std::string& doorDir, const std::string& node);
+int ListNodes(const std::string& doorDir);
