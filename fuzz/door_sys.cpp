@@ -1,7 +1,7 @@
 // The DOOR.SYS reader over any file a BBS (or a careless sysop) may leave, and the choice
 // of the drop-file format by the configured name. A file that was read is written back
 // and read again: the caller's data come back as they were.
-#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,20 +13,39 @@
 
 namespace {
 
-struct Caller {
-  std::string userName, city, homePhone, dataPhone, password, userAlias, comPortText;
-  std::string graphicsMode, logonTime, connectSpeed;
-  int32_t securityLevel;
-  int16_t timesOn, minutesLeft, nodeNumber, comPort, localDisplay, userRecord;
-  bool operator==(const Caller&) const = default;
-};
+// The caller's data as read, field by field, so a difference names its field.
+using Caller = std::vector<std::pair<const char*, std::string>>;
 
 Caller FromSession() {
   const DoorSession& s = session;
-  return Caller{s.userName,     s.city,          s.homePhone, s.dataPhone,   s.password,
-                s.userAlias,    s.comPortText,   s.graphicsMode, s.logonTime, s.connectSpeed,
-                s.securityLevel, s.timesOn,      s.minutesLeft, s.nodeNumber, s.comPort,
-                s.localDisplay, s.userRecord};
+  return {{"userName", s.userName},
+          {"city", s.city},
+          {"homePhone", s.homePhone},
+          {"dataPhone", s.dataPhone},
+          {"password", s.password},
+          {"userAlias", s.userAlias},
+          {"comPortText", s.comPortText},
+          {"graphicsMode", s.graphicsMode},
+          {"logonTime", s.logonTime},
+          {"connectSpeed", s.connectSpeed},
+          {"securityLevel", std::to_string(s.securityLevel)},
+          {"timesOn", std::to_string(s.timesOn)},
+          {"minutesLeft", std::to_string(s.minutesLeft)},
+          {"nodeNumber", std::to_string(s.nodeNumber)},
+          {"comPort", std::to_string(s.comPort)},
+          {"localDisplay", std::to_string(s.localDisplay)},
+          {"userRecord", std::to_string(s.userRecord)}};
+}
+
+std::string Differences(const Caller& before, const Caller& after) {
+  std::string text;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i].second != after[i].second) {
+      text += std::string(" ") + before[i].first + ": \"" + before[i].second + "\" -> \"" +
+              after[i].second + "\"";
+    }
+  }
+  return text;
 }
 
 // Start-up through the configuration file; false when the door ended (its own exits and
@@ -65,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScratchDirectory scratch;
   WriteScratchFile("tallymo.cfg", name + "\r\nHarbour Lights\r\nAda\r\nByron\r\n");
   WriteScratchFile("DOOR.SYS", parts[1]);
-  Caller first{};
+  Caller first;
   {
     FreshDoor door;
     if (!Start() || session.dropFileType != kDoorSys) return 0;
@@ -82,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(lines == 32 || lines == 33 || lines == 52, "written with " + std::to_string(lines) + " lines");
   FreshDoor door;
   FUZZ_CHECK(Start(), "the written-back file does not start the door");
-  FUZZ_CHECK(FromSession() == first, "the written-back file reads differently");
+  Caller again = FromSession();
+  if (lines < 52) {
+    // An empty line 33 or 34 ends the written file there by the format's rule, so line
+    // 36 (the alias) is not written back.
+    std::erase_if(first, [](const auto& field) { return std::string(field.first) == "userAlias"; });
+    std::erase_if(again, [](const auto& field) { return std::string(field.first) == "userAlias"; });
+  }
+  FUZZ_CHECK(again == first, "the written-back file reads differently:" + Differences(first, again));
   return 0;
 }
