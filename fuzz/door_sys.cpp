@@ -1,7 +1,6 @@
 // The DOOR.SYS reader over any file a BBS (or a careless sysop) may leave, and the choice
 // of the drop-file format by the configured name. A file that was read is written back
 // and read again: the caller's data come back as they were.
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,36 +12,42 @@
 
 namespace {
 
-// The caller's data as read, field by field, so a difference names its field.
-using Caller = std::vector<std::pair<const char*, std::string>>;
+// The caller's data as read, field by field with its line, so a difference names its field.
+struct Field {
+  size_t line;
+  const char* name;
+  std::string value;
+  bool operator==(const Field&) const = default;
+};
+using Caller = std::vector<Field>;
 
 Caller FromSession() {
   const DoorSession& s = session;
-  return {{"userName", s.userName},
-          {"city", s.city},
-          {"homePhone", s.homePhone},
-          {"dataPhone", s.dataPhone},
-          {"password", s.password},
-          {"userAlias", s.userAlias},
-          {"comPortText", s.comPortText},
-          {"graphicsMode", s.graphicsMode},
-          {"logonTime", s.logonTime},
-          {"connectSpeed", s.connectSpeed},
-          {"securityLevel", std::to_string(s.securityLevel)},
-          {"timesOn", std::to_string(s.timesOn)},
-          {"minutesLeft", std::to_string(s.minutesLeft)},
-          {"nodeNumber", std::to_string(s.nodeNumber)},
-          {"comPort", std::to_string(s.comPort)},
-          {"localDisplay", std::to_string(s.localDisplay)},
-          {"userRecord", std::to_string(s.userRecord)}};
+  return {{10, "userName", s.userName},
+          {11, "city", s.city},
+          {12, "homePhone", s.homePhone},
+          {13, "dataPhone", s.dataPhone},
+          {14, "password", s.password},
+          {36, "userAlias", s.userAlias},
+          {1, "comPortText", s.comPortText},
+          {20, "graphicsMode", s.graphicsMode},
+          {44, "logonTime", s.logonTime},
+          {2, "connectSpeed", s.connectSpeed},
+          {15, "securityLevel", std::to_string(s.securityLevel)},
+          {16, "timesOn", std::to_string(s.timesOn)},
+          {19, "minutesLeft", std::to_string(s.minutesLeft)},
+          {4, "nodeNumber", std::to_string(s.nodeNumber)},
+          {1, "comPort", std::to_string(s.comPort)},
+          {6, "localDisplay", std::to_string(s.localDisplay)},
+          {26, "userRecord", std::to_string(s.userRecord)}};
 }
 
 std::string Differences(const Caller& before, const Caller& after) {
   std::string text;
   for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i].second != after[i].second) {
-      text += std::string(" ") + before[i].first + ": \"" + before[i].second + "\" -> \"" +
-              after[i].second + "\"";
+    if (before[i].value != after[i].value) {
+      text += std::string(" ") + before[i].name + ": \"" + before[i].value + "\" -> \"" +
+              after[i].value + "\"";
     }
   }
   return text;
@@ -102,12 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreshDoor door;
   FUZZ_CHECK(Start(), "the written-back file does not start the door");
   Caller again = FromSession();
-  if (lines < 52) {
-    // An empty line 33 or 34 ends the written file there by the format's rule, so line
-    // 36 (the alias) is not written back.
-    std::erase_if(first, [](const auto& field) { return std::string(field.first) == "userAlias"; });
-    std::erase_if(again, [](const auto& field) { return std::string(field.first) == "userAlias"; });
-  }
+  // An empty line 33 or 34 ends the written file there by the format's rule: the
+  // fields below it are not written back.
+  auto notWritten = [lines](const Field& field) { return field.line > lines; };
+  std::erase_if(first, notWritten);
+  std::erase_if(again, notWritten);
   FUZZ_CHECK(again == first, "the written-back file reads differently:" + Differences(first, again));
   return 0;
 }
