@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all configure build test run bench sanitize clean
+.PHONY: all configure build test run bench sanitize fuzz clean
 
 all: build
 
@@ -26,6 +26,16 @@ bench: build
 
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_ARGS=-DTALLYMO_SANITIZE=ON
+
+# The fuzz targets (clang, libFuzzer): each runs FUZZ_SECONDS, FUZZ_JOBS at a time.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(shell echo $$(( $$(nproc) / 2 )))
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DTALLYMO_FUZZ=ON -DTALLYMO_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD) build-sanitize run

@@ -111,5 +111,6 @@ class KeyDecoder {
  private:
   std::string pending_;           // bytes that may begin an unfinished sequence
   std::deque<std::string> keys_;  // decoded keys, each 1 or 2 bytes
+  bool droppingOverlong_ = false;  // inside the rest of a sequence too long to hold
   void Decode(bool flush);
 };

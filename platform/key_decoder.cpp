@@ -257,11 +257,30 @@ void KeyDecoder::Flush() {
 void KeyDecoder::Decode(bool flush) {
   std::size_t offset = 0;
   while (offset < pending_.size()) {
+    if (droppingOverlong_) {
+      // The rest of a sequence let go unfinished: its parameters and final byte go too,
+      // as they would have had the whole sequence arrived at once.
+      auto c = static_cast<unsigned char>(pending_[offset]);
+      if (c >= 0x20 && c <= 0x3F) {
+        ++offset;
+        continue;
+      }
+      droppingOverlong_ = false;
+      if (c >= 0x40 && c <= 0x7E) ++offset;
+      continue;
+    }
     std::string key;
-    Step used = DecodeKey(std::string_view(pending_).substr(offset), flush, key);
+    std::string_view rest = std::string_view(pending_).substr(offset);
+    Step used = DecodeKey(rest, flush, key);
     if (used == 0) break;
+    // Only an unfinished sequence past kMaxHeld is dropped ending in a parameter byte.
+    auto last = static_cast<unsigned char>(rest[used - 1]);
+    if (used > kMaxHeld && used == rest.size() && last >= 0x20 && last <= 0x3F) {
+      droppingOverlong_ = true;
+    }
     if (!key.empty()) keys_.push_back(std::move(key));
     offset += used;
   }
   pending_.erase(0, offset);
+  if (flush) droppingOverlong_ = false;  // after a quiet gap the keys are new typing
 }
