@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string votersBefore = ReadScratchFile("voters.dat");
 
   bool counted = false;
-  if (Faults([&] { counted = RecordVote(picture, name); })) {
+  auto noWait = [](double) {};
+  if (Faults([&] { counted = RecordVote(picture, name, 0, noWait) == VoteResult::kCounted; })) {
     FUZZ_CHECK(ReadScratchFile("voters.dat") == votersBefore, "a failed vote left the name");
     return 0;
   }
