@@ -17,7 +17,7 @@ using Problems = std::vector<CheckProblem>;
 constexpr size_t kPollNameWidth = 12;  // the poll opens a picture under 12 characters
 const char* const kScreens[] = {"vote1.rip", "vote2.rip", "vote4.rip", "vote5.rip",
                                 "vote6.rip", "vote7.rip", "vote9.rip"};
-const char* kResetFix = "run tallyset --reset: it starts a new round and writes both files";
+const char* kResetFix = "run tallyset --reset: it starts a new round and writes both files.";
 
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
