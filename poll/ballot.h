@@ -22,5 +22,8 @@ int BallotChoice(const std::string& key);
 // One key from the caller or the sysop, the poll's standard wait (240 seconds, no echo);
 // the result upper-cased, "-1" after the time limit.
 std::string WaitForPollKey();
+// The form of the caller's name the poll uses and stores: control characters dropped,
+// blanks at both ends removed, letters upper-cased.
+std::string PollUserName(const std::string& name);
 // How many menu lines the picture count gives (0..10).
 int ShownPictures();

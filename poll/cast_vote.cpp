@@ -2,10 +2,32 @@
 #include "dropfile/dropfile.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "platform/platform.h"
 #include "poll/ballot.h"
 #include "terminal/file_display.h"
+#include "terminal/output.h"
 
 namespace {
+
+// How long a vote waits for another node (or a stuck process, or a sysop's tool) to let
+// go of the poll lock before the caller is told to try again.
+constexpr double kVoteLockPatienceSeconds = 20;
+constexpr const char* kPollBusyText =
+    "The poll is busy right now. Your vote was not counted; please try again.";
+
+// Between tries for the lock the door stays a door: a hang-up (a signal that ends the
+// session counts as one), the time limit and the keyboard time-out still end it.
+void PauseForVoteLock(double seconds) {
+  Os().Sleep(seconds);
+  if (session.localMode == 0 && Os().SerialCarrierLost()) CarrierLost();
+  ServiceCarrierEvent();
+  CheckTime(kernel.lastActivitySecond);
+}
+
+void ShowPollBusy() {
+  PrintAt(kPollBusyText, 12, 0, 0, 0, 22, 1, 0, 0, 0, 0);
+  WaitForPollKey();
+}
 
 void ShowAlreadyVoted() {
   DisplayTextFile("vote6.rip");
@@ -37,17 +59,25 @@ int BallotChoice(const std::string& key) {
 }
 
 void CastVote() {
-  if (HasVoted(session.userName)) {
+  // A caller with no name left once control characters are gone may look but not vote:
+  // an empty line in the voter list would bar nobody and count for nobody.
+  if (session.userName.empty() || HasVoted(session.userName)) {
     ShowAlreadyVoted();
     return;
   }
   DisplayTextFile("vote5.rip");
   int picture = RunBallot();
   if (picture == 0) return;
-  if (!RecordVote(picture, session.userName)) {
-    ShowAlreadyVoted();  // the same name voted on another node meanwhile
-    return;
+  switch (RecordVote(picture, session.userName, kVoteLockPatienceSeconds, PauseForVoteLock)) {
+    case VoteResult::kCounted:
+      DisplayTextFile("vote7.rip");
+      WaitForPollKey();
+      return;
+    case VoteResult::kAlreadyVoted:
+      ShowAlreadyVoted();  // the same name voted on another node meanwhile
+      return;
+    case VoteResult::kBusy:
+      ShowPollBusy();
+      return;
   }
-  DisplayTextFile("vote7.rip");
-  WaitForPollKey();
 }

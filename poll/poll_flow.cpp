@@ -59,7 +59,7 @@ void StartPoll() {
   if (session.localDisplay == 0) ShowLocalDisplayOffNotice();
   ClearScreen(0);
   if (local) session.userName = ReadLocalLogonName();
-  session.userName = UpperCase(Trim(session.userName));
+  session.userName = PollUserName(session.userName);
   session.graphicsTerminal = -1;
   session.ansiEnabled = -1;
   ClearScreen(0);

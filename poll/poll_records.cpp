@@ -2,6 +2,7 @@
 // and the logon record it appends.
 #include <string>
 
+#include "base/text.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
 #include "poll/ballot.h"
@@ -29,6 +30,14 @@ void AppendLogonRecord() {
             "." + kCrLf;
   record += "Logon from NODE: " + PrintedNumber(session.nodeNumber) + kCrLf;
   AppendToPollLog(record);
+}
+
+std::string PollUserName(const std::string& name) {
+  std::string kept;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) >= 32 && c != 127) kept += c;
+  }
+  return UpperCase(Trim(kept));
 }
 
 int ShownPictures() {

@@ -7,13 +7,13 @@
 
 #include "base/fault.h"
 #include "base/text.h"
-#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "pollfiles/poll_files.h"
+#include "pollfiles/poll_lock.h"
+#include "pollfiles/vote_journal.h"
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
 constexpr int kPictures = kPollPictures;
 constexpr size_t kDescriptionWidth = 40;
 constexpr size_t kFileNameWidth = 12;
@@ -89,48 +89,66 @@ void AppendToPollLog(const std::string& record) {
   ThrowOnWriteError(AppendToFile(PollFilePath("tallymo.log"), record));
 }
 
-bool HasVoted(const std::string& name) {
-  for (const std::string& line : ReadPollFile("voters.dat", 0)) {
+bool VoterListHas(const std::vector<std::string>& lines, const std::string& name) {
+  for (const std::string& line : lines) {
     if (UpperCase(Trim(line)) == name) return true;
   }
   return false;
 }
 
+bool HasVoted(const std::string& name) {
+  return VoterListHas(ReadPollFile("voters.dat", 0), name);
+}
+
 void AddVoter(const std::string& name) {
   std::string path = PollFilePath("voters.dat");
-  // A list edited by hand may lack its last line end; the new name must not join it.
-  std::optional<std::string> bytes = ReadFileBytes(path);
-  std::string line = name + kCrLf;
-  if (bytes && !bytes->empty() && bytes->back() != '\n') line = kCrLf + line;
-  ThrowOnWriteError(AppendToFile(path, line));
+  ThrowOnWriteError(AppendToFile(path, VoterLine(ReadFileBytes(path).value_or(""), name)));
 }
 
 void StoreTallies() {
-  std::string text;
-  for (int n = 1; n <= kPictures; ++n) text += std::to_string(ballot.tallies[n]) + kCrLf;
-  ThrowOnWriteError(ReplaceFile(PollFilePath("votes.dat"), text));
+  ThrowOnWriteError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(ballot.tallies)));
   ReadTallies();
 }
 
-bool RecordVote(int picture, const std::string& name) {
-  if (picture < 1 || picture > kPictures) throw Fault{kSubscriptOutOfRange, 0};
-  DirectoryLock lock(kPollLockFile);
-  if (!lock.Held()) throw Fault{kPathFileAccessError, 0};
-  // Another node may have counted votes, or this name, since this session last looked.
-  if (HasVoted(name)) return false;
-  ReadTallies();
-  if (ballot.tallies[picture] == INT32_MAX) throw Fault{kOverflow, 0};
-  ballot.tallies[picture] += 1;
-  std::string voters = PollFilePath("voters.dat");
-  std::optional<std::string> before = ReadFileBytes(voters);
-  try {
-    AddVoter(name);
-    StoreTallies();
-  } catch (const Fault&) {
-    // A vote is counted whole or not at all: with the tallies not saved, the name comes
-    // off the list again so the caller is not barred from a vote that never counted.
-    if (before) TruncateFile(voters, before->size());
-    throw;
+namespace {
+
+// A name the voter list can hold as one line.
+bool IsPollName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
   }
   return true;
+}
+
+}  // namespace
+
+VoteResult RecordVote(int picture, const std::string& name, double patienceSeconds,
+                      const std::function<void(double seconds)>& pause) {
+  if (picture < 1 || picture > kPictures) throw Fault{kSubscriptOutOfRange, 0};
+  if (!IsPollName(name)) throw Fault{kIllegalFunctionCall, 0};
+  PollLock lock(patienceSeconds, pause);
+  if (!lock.Held()) return VoteResult::kBusy;
+  // Another node may have counted votes, or this name, since this session last looked.
+  if (HasVoted(name)) return VoteResult::kAlreadyVoted;
+  ReadTallies();
+  if (ballot.tallies[picture] == INT32_MAX) throw Fault{kOverflow, 0};
+  VoteJournal vote;
+  vote.name = name;
+  vote.tallies = ballot.tallies;
+  vote.tallies[picture] += 1;
+  vote.votersSize = ReadFileBytes(PollFilePath("voters.dat")).value_or("").size();
+  WriteVoteJournal(vote);
+  try {
+    ApplyVote(vote);
+  } catch (const Fault&) {
+    // Counted whole or not at all: with a file not written, the name comes off the list
+    // again so the caller is not barred from a vote that never counted.
+    UndoVote(vote);
+    throw;
+  }
+  RemoveVoteJournal();
+  ballot.tallies = vote.tallies;
+  ReadTallies();
+  return VoteResult::kCounted;
 }

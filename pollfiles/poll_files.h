@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 inline constexpr int kPollPictures = 10;
 
@@ -31,9 +33,19 @@ void ReadTallies();
 int16_t ReadLocalDisplayValue();
 void AppendToPollLog(const std::string& record);
 bool HasVoted(const std::string& name);
+// The voter-list rule of HasVoted over lines already read.
+bool VoterListHas(const std::vector<std::string>& lines, const std::string& name);
 void AddVoter(const std::string& name);
 void StoreTallies();
 
-// Counts one vote for picture n for `name` under the lock all nodes share: re-checks the
-// voter list and re-reads the tallies inside it. False when the name has voted meanwhile.
-bool RecordVote(int picture, const std::string& name);
+enum class VoteResult {
+  kCounted,
+  kAlreadyVoted,  // the name voted meanwhile (on another node)
+  kBusy,          // the lock stayed held by another for the whole patience
+};
+// Counts one vote for picture n for `name` as one transaction under the lock all nodes
+// share (see PollLock for `patienceSeconds` and `pause`): re-checks the voter list and
+// re-reads the tallies inside it, journals the vote, then changes voters.dat and
+// votes.dat. `name` is a poll name: not empty, no control characters.
+VoteResult RecordVote(int picture, const std::string& name, double patienceSeconds,
+                      const std::function<void(double seconds)>& pause);

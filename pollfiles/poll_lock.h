@@ -6,13 +6,18 @@
 #include <optional>
 #include <string>
 
+// The journal of a vote being counted, in the door directory beside the lock file.
+inline constexpr const char* kVoteJournalFile = "tallymo.jnl";
+
 // Holds tallymo.lck (an exclusive lock on the whole file) for as long as it lives.
-// Taking it first finishes a vote that a crashed holder left journalled.
+// Taking it first finishes a vote that a crashed holder left journalled, then removes the
+// temporary files of the poll's files that a dead process left behind. A lock file that
+// cannot be opened, or a journalled vote that cannot be finished, is a Fault.
 class PollLock {
  public:
   // Tries for the lock without blocking; between tries calls pause(seconds) (which may
   // throw to stop waiting, e.g. on a hang-up) and gives up once `patienceSeconds` of
-  // pauses have passed. Held() tells whether it was had.
+  // pauses have passed. Held() tells whether it was had. Without a pause it tries once.
   PollLock(double patienceSeconds, const std::function<void(double seconds)>& pause);
   ~PollLock();
   PollLock(const PollLock&) = delete;

@@ -1,10 +1,7 @@
 #include "platform/files.h"
-#include "platform/file_lock.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -133,33 +130,6 @@ TEST(FileErrorTest, ErrnoMapsToDoorErrors) {
   EXPECT_EQ(FileErrorFromErrno(ENOTDIR), 76);
   EXPECT_EQ(FileErrorFromErrno(EIO), 57);
   EXPECT_EQ(FileErrorFromErrno(EBADF), 75);
-}
-
-// Another process asks for the lock without waiting: exit status 1 when it is taken.
-int ChildFindsLockTaken(const std::string& path) {
-  pid_t child = fork();
-  if (child == 0) {
-    int fd = open(path.c_str(), O_RDWR);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    bool taken = fd >= 0 && fcntl(fd, F_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES);
-    _exit(taken ? 1 : 0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST_F(FilesTest, DirectoryLockExcludesOtherProcesses) {
-  {
-    DirectoryLock lock("votes.lck");
-    ASSERT_TRUE(lock.Held());
-    EXPECT_EQ(ChildFindsLockTaken("votes.lck"), 1);
-  }
-  EXPECT_EQ(ChildFindsLockTaken("votes.lck"), 0);
-  DirectoryLock nowhere("nodir/votes.lck");
-  EXPECT_FALSE(nowhere.Held());
 }
 
 }  // namespace

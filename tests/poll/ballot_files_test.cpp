@@ -6,6 +6,7 @@
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "poll/ballot.h"
+#include "pollfiles/poll_lock.h"
 #include "tests/poll/poll_fixture.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST_F(BallotFilesTest, RecordVoteCountsPast32767) {
   WritePollFiles("3");
   WriteFile("votes.dat", VotesText({0, 32767, 0, 0, 0, 0, 0, 0, 0, 0}));
   LoadBallot();
-  EXPECT_TRUE(RecordVote(2, "JOHN"));
+  EXPECT_EQ(RecordVote(2, "JOHN", 0, nullptr), VoteResult::kCounted);
   EXPECT_EQ(ballot.tallies[2], 32768);
   EXPECT_EQ(FileLines("votes.dat")[1], "32768");
 }
@@ -199,7 +200,7 @@ TEST_F(BallotFilesTest, RecordVoteKeepsVotesOtherNodesCountedMeanwhile) {
   // Another node records two votes after this session loaded its ballot.
   WriteFile("votes.dat", VotesText({5, 0, 2, 0, 0, 0, 0, 0, 0, 9}));
   WriteFile("voters.dat", "NOBODY\r\nANN\r\nBOB\r\n");
-  EXPECT_TRUE(RecordVote(3, "JOHN"));
+  EXPECT_EQ(RecordVote(3, "JOHN", 0, nullptr), VoteResult::kCounted);
   EXPECT_EQ(ReadFile("votes.dat"), VotesText({5, 0, 3, 0, 0, 0, 0, 0, 0, 9}));
   EXPECT_EQ(ballot.tallies[1], 5);
   EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\nANN\r\nBOB\r\nJOHN\r\n");
@@ -210,7 +211,7 @@ TEST_F(BallotFilesTest, RecordVoteRefusesANameThatVotedOnAnotherNode) {
   LoadBallot();
   WriteFile("voters.dat", "NOBODY\r\njohn\r\n");
   std::string votes = ReadFile("votes.dat");
-  EXPECT_FALSE(RecordVote(1, "JOHN"));
+  EXPECT_EQ(RecordVote(1, "JOHN", 0, nullptr), VoteResult::kAlreadyVoted);
   EXPECT_EQ(ReadFile("votes.dat"), votes);
   EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\njohn\r\n");
 }
@@ -222,8 +223,34 @@ TEST_F(BallotFilesTest, RecordVoteWithAFailedStoreIsNotReportedAsDone) {
   std::remove("votes.dat");
   ASSERT_EQ(symlink("/proc/self/status", "votes.dat"), 0);
   std::string voters = ReadFile("voters.dat");
-  EXPECT_THROW(RecordVote(1, "JOHN"), Fault);
+  EXPECT_THROW(RecordVote(1, "JOHN", 0, nullptr), Fault);
   EXPECT_EQ(ReadFile("voters.dat"), voters) << "a vote that was not counted bars nobody";
+  EXPECT_FALSE(VoteJournalPending()) << "nor is it counted later";
+}
+
+TEST_F(BallotFilesTest, RecordVoteLeavesNoJournalAndWaitsForAHeldLock) {
+  WritePollFiles("3");
+  LoadBallot();
+  EXPECT_EQ(RecordVote(1, "ANN", 0, nullptr), VoteResult::kCounted);
+  EXPECT_FALSE(VoteJournalPending());
+  std::string votes = ReadFile("votes.dat"), voters = ReadFile("voters.dat");
+  PollLock otherNode(0, nullptr);
+  ASSERT_TRUE(otherNode.Held());
+  double paused = 0;
+  EXPECT_EQ(RecordVote(2, "BOB", 5, [&](double seconds) { paused += seconds; }),
+            VoteResult::kBusy);
+  EXPECT_NEAR(paused, 5, 1e-9);
+  EXPECT_EQ(ReadFile("votes.dat"), votes);
+  EXPECT_EQ(ReadFile("voters.dat"), voters);
+}
+
+TEST_F(BallotFilesTest, RecordVoteTakesOnlyANameTheListCanHold) {
+  WritePollFiles("3");
+  LoadBallot();
+  for (const std::string& name : {std::string(), std::string("JO\r\nHN"), std::string("A\x01")}) {
+    EXPECT_THROW(RecordVote(1, name, 0, nullptr), Fault);
+  }
+  EXPECT_EQ(ReadFile("voters.dat"), "NOBODY\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+// The vote journal and the redo that finishes a vote a crashed holder of the lock left.
+#include "pollfiles/vote_journal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+#include "base/fault.h"
+#include "base/text.h"
+#include "platform/files.h"
+#include "pollfiles/poll_files.h"
+#include "pollfiles/poll_lock.h"
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr size_t kJournalLines = 2 + kPollPictures;
+
+// The poll's files, whose temporaries the lock holder may clear away.
+constexpr const char* kPollFileNames[] = {"sysop.cfg",    "votes.dat",   "voters.dat",
+                                          "ldisplay.dat", "tallymo.log", kVoteJournalFile};
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+void ThrowOnWriteError(FileError error) {
+  if (error != 0) throw Fault{static_cast<int16_t>(error), 0};
+}
+
+// An append is on disk before the journal that promises it goes.
+void SyncFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw Fault{static_cast<int16_t>(FileErrorFromErrno(errno)), 0};
+  int status = fsync(fd);
+  int err = errno;
+  close(fd);
+  if (status != 0) throw Fault{static_cast<int16_t>(FileErrorFromErrno(err)), 0};
+}
+
+// True when what follows the recorded size is this vote's own line, a part of it (an
+// append torn by a power loss) or nothing: then the list may be cut back to that size.
+// Anything else is a hand edit made since, which is never cut through.
+bool OwnTail(const std::string& list, const VoteJournal& vote) {
+  if (list.size() < vote.votersSize) return false;
+  std::string line = VoterLine(list.substr(0, vote.votersSize), vote.name);
+  std::string_view tail = std::string_view(list).substr(vote.votersSize);
+  return tail.size() <= line.size() && line.compare(0, tail.size(), tail) == 0;
+}
+
+// voters.dat as the journal promises it: the name added exactly once.
+void ApplyVoter(const VoteJournal& vote) {
+  std::string path = PollFilePath("voters.dat");
+  std::string list = ReadFileBytes(path).value_or("");
+  if (OwnTail(list, vote)) {
+    std::string line = VoterLine(list.substr(0, vote.votersSize), vote.name);
+    if (list.size() == vote.votersSize + line.size()) return SyncFile(path);
+    if (list.size() > vote.votersSize) ThrowOnWriteError(TruncateFile(path, vote.votersSize));
+    ThrowOnWriteError(AppendToFile(path, line));
+  } else {
+    std::vector<std::string> lines = ReadTextLines(path).value_or(std::vector<std::string>{});
+    if (VoterListHas(lines, vote.name)) return SyncFile(path);
+    ThrowOnWriteError(AppendToFile(path, VoterLine(list, vote.name)));
+  }
+  SyncFile(path);
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// ".<poll file>.tmp-<pid>" with that process gone.
+bool IsStaleTemporary(const std::string& entry) {
+  size_t mark = entry.rfind(kTemporaryMark);
+  if (entry.size() < 2 || entry[0] != '.' || mark == std::string::npos || mark < 2) return false;
+  std::string_view pidText = std::string_view(entry).substr(mark + kTemporaryMark.size());
+  if (!AllDigits(pidText) || pidText.size() > 9) return false;
+  std::string base = UpperCase(entry.substr(1, mark - 1));
+  bool pollFile = false;
+  for (const char* name : kPollFileNames) pollFile = pollFile || base == UpperCase(name);
+  if (!pollFile) return false;
+  pid_t pid = 0;
+  std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+  if (pid <= 0 || pid == getpid()) return false;
+  bool alive = kill(pid, 0) == 0 || errno == EPERM;
+  return !alive;
+}
+
+}  // namespace
+
+std::string TalliesText(const std::array<int32_t, 11>& tallies) {
+  std::string text;
+  for (int n = 1; n <= kPollPictures; ++n) text += std::to_string(tallies[n]) + kCrLf;
+  return text;
+}
+
+std::string VoterLine(const std::string& listBytes, const std::string& name) {
+  std::string line = name + kCrLf;
+  if (!listBytes.empty() && listBytes.back() != '\n') line = kCrLf + line;
+  return line;
+}
+
+void WriteVoteJournal(const VoteJournal& vote) {
+  std::string text = std::to_string(vote.votersSize) + kCrLf + vote.name + kCrLf;
+  text += TalliesText(vote.tallies);
+  // Replacing flushes the new file and the directory before it returns.
+  ThrowOnWriteError(ReplaceFile(PollFilePath(kVoteJournalFile), text));
+}
+
+std::optional<VoteJournal> ReadVoteJournal() {
+  std::string path = ResolvePath(kVoteJournalFile);
+  if (path.empty()) return std::nullopt;
+  errno = 0;
+  std::optional<std::vector<std::string>> lines = ReadTextLines(path);
+  if (!lines) throw Fault{static_cast<int16_t>(FileErrorFromErrno(errno)), 0};
+  // The journal only ever appears whole (it is renamed into place): anything short of its
+  // lines or its size is damage, and guessing at a vote would be worse than stopping.
+  const std::string& size = lines->size() > 0 ? (*lines)[0] : "";
+  if (lines->size() < kJournalLines || !AllDigits(size) || size.size() > 18 ||
+      (*lines)[1].empty()) {
+    throw Fault{kInputPastEnd, 0};
+  }
+  VoteJournal vote;
+  std::from_chars(size.data(), size.data() + size.size(), vote.votersSize);
+  vote.name = (*lines)[1];
+  for (int n = 1; n <= kPollPictures; ++n) vote.tallies[n] = NumberField32((*lines)[1 + n]);
+  return vote;
+}
+
+void ApplyVote(const VoteJournal& vote) {
+  ApplyVoter(vote);
+  ThrowOnWriteError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(vote.tallies)));
+}
+
+void UndoVote(const VoteJournal& vote) {
+  try {
+    std::string path = PollFilePath("voters.dat");
+    std::optional<std::string> list = ReadFileBytes(path);
+    if (!list || !OwnTail(*list, vote)) return;
+    if (list->size() > vote.votersSize) ThrowOnWriteError(TruncateFile(path, vote.votersSize));
+    SyncFile(path);
+    RemoveVoteJournal();
+  } catch (const Fault&) {
+    // The journal stays: the next holder counts the vote rather than lose it.
+  }
+}
+
+void RemoveVoteJournal() {
+  std::string path = ResolvePath(kVoteJournalFile);
+  if (path.empty()) return;
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw Fault{static_cast<int16_t>(FileErrorFromErrno(errno)), 0};
+  }
+}
+
+void FinishPendingVote() {
+  std::optional<VoteJournal> vote = ReadVoteJournal();
+  if (!vote) return;
+  ApplyVote(*vote);
+  RemoveVoteJournal();
+}
+
+void RemoveStaleTemporaries() {
+  DIR* listing = opendir(".");
+  if (!listing) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(listing)) {
+    if (IsStaleTemporary(entry->d_name)) stale.push_back(entry->d_name);
+  }
+  closedir(listing);
+  for (const std::string& name : stale) unlink(name.c_str());
+}
