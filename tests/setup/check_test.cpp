@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pollfiles/vote_journal.h"
 #include "tests/setup/setup_fixture.h"
 
 namespace {
@@ -124,6 +125,14 @@ TEST_F(CheckTest, HeldLockNamesItsHolder) {
   ASSERT_EQ(problems.size(), 1u) << CheckReport(problems);
   EXPECT_EQ(problems[0].problem, "tallymo.lck is held by process " + std::to_string(node.Pid()) +
                                      ": votes and resets wait.");
+}
+
+TEST_F(CheckTest, UnfinishedVoteJournalIsReported) {
+  WriteVoteJournal(VoteJournal{Get("voters.dat").size(), "ANN", {0, 1}});
+  std::vector<CheckProblem> problems = CheckDoorDirectory();
+  ASSERT_EQ(problems.size(), 1u) << CheckReport(problems);
+  EXPECT_EQ(problems[0].problem,
+            "a vote journal is unfinished: a door ended in the middle of a vote.");
 }
 
 TEST_F(CheckTest, ReportGivesEachProblemWithItsFixAndTheCount) {

@@ -41,7 +41,9 @@ class NumberAnswerTest : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(NumberAnswerTest, IsReadOrRefused) {
   double value = -99;
   EXPECT_EQ(ParseNumberAnswer(GetParam().answer, value), GetParam().accepted);
-  if (GetParam().accepted) EXPECT_EQ(value, GetParam().value);
+  if (GetParam().accepted) {
+    EXPECT_EQ(value, GetParam().value);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, NumberAnswerTest, ::testing::ValuesIn(kNumbers),
@@ -70,7 +72,9 @@ class TextAnswerTest : public ::testing::TestWithParam<TextCase> {};
 TEST_P(TextAnswerTest, IsReadOrRefused) {
   std::string text;
   EXPECT_EQ(ParseTextAnswer(GetParam().answer, text), GetParam().accepted);
-  if (GetParam().accepted) EXPECT_EQ(text, GetParam().text);
+  if (GetParam().accepted) {
+    EXPECT_EQ(text, GetParam().text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TextAnswerTest, ::testing::ValuesIn(kTexts),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pollfiles/vote_journal.h"
 #include "tests/setup/setup_fixture.h"
 
 namespace {
@@ -77,6 +78,21 @@ TEST_F(ResetRound, HeldLockIsWaitedForTwentySecondsThenNothingChanges) {
       << outcome.reason;
   EXPECT_EQ(ReadFile("voters.dat"), Lines({"NOBODY", "ANN", "BOB"}));
   EXPECT_FALSE(std::filesystem::exists("history"));
+}
+
+TEST_F(ResetRound, UnfinishedVoteIsFinishedIntoTheEndedRound) {
+  VoteJournal vote;
+  vote.votersSize = ReadFile("voters.dat").size();
+  vote.name = "CY";
+  vote.tallies = {0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 2};
+  WriteVoteJournal(vote);  // a node died between the journal and the files
+  ResetOutcome outcome = Reset();
+  ASSERT_TRUE(outcome.done) << outcome.reason;
+  EXPECT_FALSE(VoteJournalPending());
+  EXPECT_EQ(ReadFile(outcome.historyDir + "/voters.dat"), Lines({"NOBODY", "ANN", "BOB", "CY"}));
+  EXPECT_EQ(ReadFile(outcome.historyDir + "/votes.dat"),
+            Lines({"4", "1", "1", "0", "0", "0", "0", "0", "0", "2"}));
+  EXPECT_EQ(ReadFile("votes.dat"), kZeroVotes);
 }
 
 TEST_F(ResetRound, UnreadableRoundFileResetsNothing) {

@@ -61,6 +61,8 @@ class LockHolder {
     if (pipe(ready) != 0 || pipe(release) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);  // so the parent's close reads here as the end
       PollLock lock(0, [](double) {});
       char byte = lock.Held() ? 'y' : 'n';
       if (write(ready[1], &byte, 1) != 1) _exit(1);
