@@ -1,0 +1,93 @@
+// tallyset: the sysop's setup utility, run in the door directory.
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "setup/check.h"
+#include "setup/menu.h"
+#include "setup/reset.h"
+#include "setup/results.h"
+#include "setup/setup_files.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tallyset [--results[=ansi] | --check | --reset | --help]\n"
+    "Run it in the door directory; every file it uses is there.\n"
+    "  (no word)        the setup menu: reset, picture list, door configuration, local display\n"
+    "  --results        the standings: rank, description, votes, share and bar per picture\n"
+    "  --results=ansi   the same as an ANSI screen (CP437, CR LF) for a BBS bulletin\n"
+    "  --check          looks the door directory over; each problem with its fix\n"
+    "                   (exit code 0 when all is well, 1 otherwise)\n"
+    "  --reset          resets the poll without the menu, the ended round kept in history/\n"
+    "                   (exit code 0 when done, 1 when not, with the reason)\n"
+    "  --help           this text\n";
+
+std::tm LocalNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+void Pause(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+int RunMenu() {
+  SetupConsole console(std::cin, std::cout, isatty(STDOUT_FILENO) == 1, isatty(STDIN_FILENO) != 1);
+  try {
+    RunSetupMenu(console, SetupWorld{LocalNow, Pause});
+  } catch (const SetupProblem& problem) {
+    console.RestoreColours();
+    std::cerr << "tallyset: " << problem.what << "\n";
+  }
+  return 0;
+}
+
+int RunResults(ResultsStyle style) {
+  try {
+    std::cout << PollResults(style) << std::flush;
+    return 0;
+  } catch (const SetupProblem& problem) {
+    std::cerr << "tallyset: " << problem.what << "\n";
+    return 1;
+  }
+}
+
+int RunCheck() {
+  std::vector<CheckProblem> problems = CheckDoorDirectory();
+  std::cout << CheckReport(problems) << std::flush;
+  return problems.empty() ? 0 : 1;
+}
+
+int RunReset() {
+  ResetOutcome outcome = ResetPoll(LocalNow(), Pause);
+  if (!outcome.done) {
+    std::cerr << "tallyset: the poll was not reset: " << outcome.reason << "\n";
+    return 1;
+  }
+  std::cout << "The poll was reset; the round it ended is kept in " << outcome.historyDir << ".\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 1) return RunMenu();
+  std::string word = argv[1];
+  if (argc == 2 && word == "--results") return RunResults(ResultsStyle::kPlain);
+  if (argc == 2 && word == "--results=ansi") return RunResults(ResultsStyle::kAnsi);
+  if (argc == 2 && word == "--check") return RunCheck();
+  if (argc == 2 && word == "--reset") return RunReset();
+  if (argc == 2 && (word == "--help" || word == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  std::cerr << "tallyset: unknown words on the command line\n" << kUsage;
+  return 2;
+}

@@ -1,0 +1,102 @@
+#include "setup/results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "base/fault.h"
+#include "base/text.h"
+#include "setup/setup_files.h"
+
+namespace {
+
+constexpr int kBarWidth = 18;  // a whole bar is every vote; the line stays within 79 columns
+constexpr const char* kFullBlock = "\xDB";
+constexpr const char* kLightShade = "\xB0";
+
+struct Row {
+  int picture;
+  int32_t count;
+  int rank;
+};
+
+std::vector<Row> RankedRows(const Ballot& standing) {
+  int pictures = std::clamp(static_cast<int>(standing.pictureCount), 0, kPollPictures);
+  std::vector<Row> rows;
+  for (int n = 1; n <= pictures; ++n) rows.push_back({n, standing.tallies[n], 0});
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.count > b.count; });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    bool tie = i > 0 && rows[i].count == rows[i - 1].count;
+    rows[i].rank = tie ? rows[i - 1].rank : static_cast<int>(i + 1);
+  }
+  return rows;
+}
+
+std::string Format(const char* format, auto... values) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+std::string Repeat(const char* piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+struct Line {
+  std::string rank, description, count, share;
+  int bar;
+};
+
+std::string PlainLine(const Line& line) {
+  return line.rank + " " + line.description + "  " + line.count + "  " + line.share + "  " +
+         Repeat("#", line.bar) + "\n";
+}
+
+std::string AnsiLine(const Line& line) {
+  return "\x1b[1;37m" + line.rank + " \x1b[0;36m" + line.description + "  \x1b[1;33m" + line.count +
+         "  \x1b[0;37m" + line.share + "  \x1b[1;32m" + Repeat(kFullBlock, line.bar) +
+         "\x1b[0;32m" + Repeat(kLightShade, kBarWidth - line.bar) + "\x1b[0m\r\n";
+}
+
+}  // namespace
+
+std::string StandingsText(const Ballot& standing, int voters, ResultsStyle style) {
+  std::vector<Row> rows = RankedRows(standing);
+  double total = 0;
+  for (const Row& row : rows) total += row.count;
+  bool ansi = style == ResultsStyle::kAnsi;
+  std::string text = ansi ? "\x1b[0m\x1b[2J\x1b[H" : "";
+  for (const Row& row : rows) {
+    double share = total > 0 ? 100.0 * row.count / total : 0.0;
+    Line line{Format("%2d.", row.rank), Description(standing.descriptions[row.picture]),
+              Format("%5d", static_cast<int>(row.count)), Format("%5.1f%%", share),
+              static_cast<int>(std::lround(share * kBarWidth / 100.0))};
+    text += ansi ? AnsiLine(line) : PlainLine(line);
+  }
+  std::string votersLine = "Voters: " + std::to_string(voters);
+  if (ansi) return text + "\r\n\x1b[1;37m" + votersLine + "\x1b[0m\r\n";
+  return text + "\n" + votersLine + "\n";
+}
+
+std::string PollResults(ResultsStyle style) {
+  const char* reset = "Run tallyset --reset to start a new round.";
+  ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, "the picture list",
+               "Set it up with tallyset, menu item 2.");
+  ReadDoorFile("votes.dat", kPollPictures, "the tallies", reset);
+  std::vector<std::string> names = ReadDoorFile("voters.dat", 0, "the voter list", reset);
+  int voters = 0;
+  for (const std::string& name : names) {
+    std::string upper = UpperCase(Trim(name));
+    if (!upper.empty() && upper != "NOBODY") ++voters;
+  }
+  try {
+    LoadBallot();
+  } catch (const Fault& fault) {
+    throw SetupProblem{"The poll's files cannot be read: " + FileErrorText(fault.code) + "."};
+  }
+  return StandingsText(ballot, voters, style);
+}

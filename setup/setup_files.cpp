@@ -1,0 +1,150 @@
+#include "setup/setup_files.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "base/fault.h"
+#include "base/text.h"
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+const char* kPictureListRole = "the picture list";
+const char* kPictureListRemedy =
+    "Copy the sample sysop.cfg from the door directory template, or create it with 21 "
+    "lines: the picture count, ten descriptions and ten file names.";
+const char* kConfigRole = "the door configuration";
+const char* kConfigRemedy =
+    "Copy the sample tallymo.cfg from the door directory template, or create it with 4 "
+    "lines: the drop file's path, the BBS name, the sysop's first name and last name.";
+const char* kDisplayRole = "the local-display setting";
+const char* kDisplayRemedy =
+    "Create it holding the one line -1 (local display on) or 0 (off), for example: "
+    "printf -- '-1\\r\\n' > ldisplay.dat";
+
+std::string CurrentDirectory() {
+  std::error_code error;
+  std::string path = std::filesystem::current_path(error).string();
+  return error ? "the current directory" : path;
+}
+
+std::string Headline(const std::string& name, const std::string& role) {
+  return name + " (" + role + ")";
+}
+
+std::string CrLfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + kCrLf;
+  return text;
+}
+
+FileError ReplaceDoorFile(const std::string& name, const std::vector<std::string>& lines) {
+  return ReplaceFile(PollFilePath(name), CrLfLines(lines));
+}
+
+}  // namespace
+
+std::string Description(const std::string& text) {
+  std::string field = text.substr(0, kDescriptionWidth);
+  field.resize(kDescriptionWidth, ' ');
+  return field;
+}
+
+std::string BareNumber(float value) {
+  char text[32];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string PrintedNumber(float value) {
+  return (value < 0 ? "" : " ") + BareNumber(value) + " ";
+}
+
+std::string FileErrorText(int code) {
+  switch (code) {
+    case kFileNotFound:
+      return "not found";
+    case kDiskFull:
+      return "the disk is full";
+    case kInputPastEnd:
+      return "the file is too short";
+    case kPermissionDenied:
+      return "permission denied";
+    case kPathNotFound:
+      return "the folder does not exist";
+    case kOverflow:
+      return "a number in it is too large";
+    default:
+      return "file access error " + std::to_string(code);
+  }
+}
+
+std::vector<std::string> ReadDoorFile(const std::string& name, size_t needed,
+                                      const std::string& role, const std::string& remedy) {
+  std::string headline = Headline(name, role);
+  std::string path = ResolvePath(name);
+  if (path.empty()) {
+    throw SetupProblem{headline + " was not found in " + CurrentDirectory() + ". " + remedy};
+  }
+  if (!IsPlainFile(path)) throw SetupProblem{headline + " is not a regular file. " + remedy};
+  errno = 0;
+  std::optional<std::vector<std::string>> lines = ReadTextLines(path);
+  if (!lines) {
+    throw SetupProblem{headline + " cannot be read: " + std::strerror(errno ? errno : EIO) + "."};
+  }
+  if (lines->size() < needed) {
+    throw SetupProblem{headline + " has " + std::to_string(lines->size()) + " of the " +
+                       std::to_string(needed) + " lines it needs. " + remedy};
+  }
+  return *lines;
+}
+
+PictureList ReadPictureList() {
+  std::vector<std::string> lines =
+      ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, kPictureListRole, kPictureListRemedy);
+  PictureList list;
+  list.count = static_cast<float>(NumericValue(lines[0]));
+  for (int n = 1; n <= kPollPictures; ++n) {
+    list.descriptions[n] = Description(lines[n]);
+    list.fileNames[n] = lines[kPollPictures + n];
+  }
+  return list;
+}
+
+FileError SavePictureList(const PictureList& list) {
+  std::vector<std::string> lines = {BareNumber(list.count)};
+  for (int n = 1; n <= kPollPictures; ++n) lines.push_back(Description(list.descriptions[n]));
+  for (int n = 1; n <= kPollPictures; ++n) lines.push_back(list.fileNames[n]);
+  return ReplaceDoorFile("sysop.cfg", lines);
+}
+
+DoorConfig ReadDoorConfig() {
+  std::vector<std::string> lines = ReadDoorFile("tallymo.cfg", 4, kConfigRole, kConfigRemedy);
+  DoorConfig config;
+  for (size_t i = 0; i < config.lines.size(); ++i) config.lines[i] = lines[i];
+  config.rest.assign(lines.begin() + 4, lines.end());
+  return config;
+}
+
+FileError SaveDoorConfig(const DoorConfig& config) {
+  std::vector<std::string> lines(config.lines.begin(), config.lines.end());
+  lines.insert(lines.end(), config.rest.begin(), config.rest.end());
+  return ReplaceDoorFile("tallymo.cfg", lines);
+}
+
+int ReadLocalDisplay() {
+  std::string line = ReadDoorFile("ldisplay.dat", 1, kDisplayRole, kDisplayRemedy)[0];
+  try {
+    return NumberField16(line) == -1 ? -1 : 0;
+  } catch (const Fault&) {
+    return 0;  // a value the door's 16-bit field cannot take is no setting of -1
+  }
+}
+
+FileError SaveLocalDisplay(int value) {
+  return ReplaceDoorFile("ldisplay.dat", {std::to_string(value)});
+}

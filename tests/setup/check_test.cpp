@@ -1,0 +1,149 @@
+// tallyset --check over broken door directories: each fault found once, with its fix.
+#include "setup/check.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "pollfiles/vote_journal.h"
+#include "tests/setup/setup_fixture.h"
+
+namespace {
+
+void Put(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+std::string Get(const std::string& name) {
+  std::ostringstream text;
+  text << std::ifstream(name, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+// sysop.cfg with line `number` (1-based) replaced.
+void SetPictureListLine(int number, const std::string& text) {
+  std::string cfg = Get("sysop.cfg"), out;
+  std::istringstream lines(cfg);
+  std::string line;
+  for (int n = 1; std::getline(lines, line); ++n) out += (n == number ? text + "\r" : line) + "\n";
+  Put("sysop.cfg", out);
+}
+
+struct BrokenCase {
+  const char* name;
+  void (*breakIt)();
+  const char* problem;
+};
+
+const BrokenCase kBroken[] = {
+    {"ScreenMissing", [] { std::remove("vote5.rip"); },
+     "vote5.rip (a screen of the door) is missing."},
+    {"PictureMissing", [] { std::remove("flower.rip"); },
+     "picture 3's file \"flower.rip\" is missing."},
+    {"PictureNameOverTwelve",
+     [] {
+       Put("sunflower-2.rip", Get("flower.rip"));
+       SetPictureListLine(14, "sunflower-2.rip");
+     },
+     "picture 3's file name \"sunflower-2.rip\" is longer than 12 characters; the poll cuts it "
+     "to \"sunflower-2.\"."},
+    {"RipWithoutEmptyFirstLine", [] { Put("vote2.rip", Get("vote2.rip").substr(2)); },
+     "vote2.rip does not begin with an empty line: a RIP terminal would show its first line as "
+     "text."},
+    {"RipWithBareLineEnds",
+     [] {
+       std::string rip = Get("ship.rip"), bare;
+       for (char c : rip)
+         if (c != '\r') bare += c;
+       Put("ship.rip", bare);
+     },
+     "ship.rip has lines that do not end in CR LF: a RIP terminal would not draw them."},
+    {"RipLastLineUnended", [] { Put("vote9.rip", Get("vote9.rip") + "!|#|#|#"); },
+     "vote9.rip has lines that do not end in CR LF: a RIP terminal would not draw them."},
+    {"CountAboveListed", [] { SetPictureListLine(1, "4"); },
+     "the picture count in sysop.cfg is 4, but pictures 1, 2, 3 are listed."},
+    {"ListWithAGap",
+     [] {
+       SetPictureListLine(13, "");
+       SetPictureListLine(15, "ship.rip");
+     },
+     "the picture count in sysop.cfg is 3, but pictures 1, 3, 4 are listed."},
+    {"TalliesShort", [] { Put("votes.dat", "0\r\n0\r\n"); },
+     "votes.dat has 2 of the 10 lines the door reads."},
+    {"VotersMissing", [] { std::remove("voters.dat"); }, "voters.dat is missing."},
+    {"LocalDisplayMissing", [] { std::remove("ldisplay.dat"); }, "ldisplay.dat is missing."},
+    {"TalliesNotWritable", [] { chmod("votes.dat", 0444); },
+     "votes.dat cannot be written by the door."},
+    {"DirectoryNotWritable", [] { chmod(".", 0555); },
+     "the door directory cannot be written: the door replaces votes.dat and creates "
+     "tallymo.lck there."},
+    {"DropFileFolderMissing",
+     [] {
+       Put("tallymo.cfg", Lines({"/no-such-bbs/node1/DOOR.SYS", "BBS", "Sam", "Sysop"}));
+     },
+     "the drop file's folder /no-such-bbs/node1 (tallymo.cfg line 1) does not exist."},
+    {"ConfigurationMissing", [] { std::remove("tallymo.cfg"); }, "tallymo.cfg is missing."},
+};
+
+class CheckTest : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    // The shipped sample names a BBS folder this machine does not have.
+    WriteFile("tallymo.cfg", Lines({dir + "/DOOR.SYS", "Test BBS", "Sam", "Sysop"}));
+  }
+  void TearDown() override {
+    chmod(dir.c_str(), 0755);
+    SetupTest::TearDown();
+  }
+};
+
+TEST_F(CheckTest, ShippedDirectoryIsWell) {
+  EXPECT_EQ(CheckReport(CheckDoorDirectory()), "No problems found.\n");
+}
+
+class BrokenDirectoryTest : public CheckTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenDirectoryTest, HasExactlyItsOneProblem) {
+  GetParam().breakIt();
+  std::vector<CheckProblem> problems = CheckDoorDirectory();
+  ASSERT_EQ(problems.size(), 1u) << CheckReport(problems);
+  EXPECT_EQ(problems[0].problem, GetParam().problem);
+  EXPECT_FALSE(problems[0].fix.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, BrokenDirectoryTest, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CheckTest, HeldLockNamesItsHolder) {
+  LockHolder node;
+  ASSERT_TRUE(node.Held());
+  std::vector<CheckProblem> problems = CheckDoorDirectory();
+  ASSERT_EQ(problems.size(), 1u) << CheckReport(problems);
+  EXPECT_EQ(problems[0].problem, "tallymo.lck is held by process " + std::to_string(node.Pid()) +
+                                     ": votes and resets wait.");
+}
+
+TEST_F(CheckTest, UnfinishedVoteJournalIsReported) {
+  WriteVoteJournal(VoteJournal{Get("voters.dat").size(), "ANN", {0, 1}});
+  std::vector<CheckProblem> problems = CheckDoorDirectory();
+  ASSERT_EQ(problems.size(), 1u) << CheckReport(problems);
+  EXPECT_EQ(problems[0].problem,
+            "a vote journal is unfinished: a door ended in the middle of a vote.");
+}
+
+TEST_F(CheckTest, ReportGivesEachProblemWithItsFixAndTheCount) {
+  std::remove("voters.dat");
+  std::remove("vote4.rip");
+  EXPECT_EQ(CheckReport(CheckDoorDirectory()),
+            "Problem: vote4.rip (a screen of the door) is missing.\n"
+            "    Fix: copy vote4.rip from the door directory template.\n"
+            "Problem: voters.dat is missing.\n"
+            "    Fix: run tallyset --reset: it starts a new round and writes both files.\n"
+            "2 problems found.\n");
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The standings tallyset prints for the sysop and for a BBS bulletin.
+#include "setup/results.h"
+
+#include <gtest/gtest.h>
+
+#include "setup/setup_files.h"
+#include "tests/setup/setup_fixture.h"
+
+namespace {
+
+Ballot Standing(double count, std::initializer_list<int> tallies) {
+  Ballot standing;
+  standing.pictureCount = count;
+  int n = 1;
+  for (int tally : tallies) {
+    standing.descriptions[n] = Description("Picture " + std::to_string(n));
+    standing.tallies[n++] = tally;
+  }
+  return standing;
+}
+
+std::string Row(const char* rank, int n, const char* rest) {
+  return std::string(rank) + " " + Description("Picture " + std::to_string(n)) + rest;
+}
+
+TEST(StandingsTest, RanksByCountTiesShareARankInPictureOrder) {
+  // Picture 5 is past the count: loaded, never shown.
+  Ballot standing = Standing(4, {1, 3, 1, 5, 99});
+  EXPECT_EQ(StandingsText(standing, 10, ResultsStyle::kPlain),
+            Row(" 1.", 4, "      5   50.0%  #########\n") +
+                Row(" 2.", 2, "      3   30.0%  #####\n") + Row(" 3.", 1, "      1   10.0%  ##\n") +
+                Row(" 3.", 3, "      1   10.0%  ##\n") + "\nVoters: 10\n");
+}
+
+TEST(StandingsTest, NoVotesYet) {
+  EXPECT_EQ(StandingsText(Standing(2, {0, 0}), 0, ResultsStyle::kPlain),
+            Row(" 1.", 1, "      0    0.0%  \n") + Row(" 1.", 2, "      0    0.0%  \n") +
+                "\nVoters: 0\n");
+}
+
+TEST(StandingsTest, AnsiScreenHasColoursBlocksAndCrLf) {
+  std::string full(18, '\xDB');
+  std::string half = std::string(9, '\xDB') + "\x1b[0;32m" + std::string(9, '\xB0');
+  EXPECT_EQ(
+      StandingsText(Standing(2, {1, 1}), 2, ResultsStyle::kAnsi),
+      "\x1b[0m\x1b[2J\x1b[H"
+      "\x1b[1;37m 1. \x1b[0;36m" +
+          Description("Picture 1") + "  \x1b[1;33m    1  \x1b[0;37m 50.0%  \x1b[1;32m" + half +
+          "\x1b[0m\r\n"
+          "\x1b[1;37m 1. \x1b[0;36m" +
+          Description("Picture 2") + "  \x1b[1;33m    1  \x1b[0;37m 50.0%  \x1b[1;32m" + half +
+          "\x1b[0m\r\n"
+          "\r\n\x1b[1;37mVoters: 2\x1b[0m\r\n");
+  EXPECT_NE(
+      StandingsText(Standing(1, {3}), 1, ResultsStyle::kAnsi).find(full + "\x1b[0;32m\x1b[0m"),
+      std::string::npos);
+}
+
+using ResultsTest = SetupTest;
+
+TEST_F(ResultsTest, VotersAreTheNamesOtherThanNobody) {
+  WriteFile("votes.dat", Lines({"2", "0", "1", "0", "0", "0", "0", "0", "0", "0"}));
+  WriteFile("voters.dat", Lines({"NOBODY", "ANN", "", " nobody ", "BOB", "CY"}));
+  std::string text = PollResults(ResultsStyle::kPlain);
+  EXPECT_EQ(text.substr(text.size() - 11), "\nVoters: 3\n");
+  EXPECT_EQ(text.substr(0, 4 + 40), " 1. Mountain lake at dawn                   ");
+}
+
+TEST_F(ResultsTest, MissingTalliesAreNamed) {
+  std::remove("votes.dat");
+  try {
+    PollResults(ResultsStyle::kPlain);
+    ADD_FAILURE() << "results without votes.dat";
+  } catch (const SetupProblem& problem) {
+    EXPECT_EQ(problem.what.rfind("votes.dat (the tallies) was not found", 0), 0u) << problem.what;
+  }
+}
+
+}  // namespace
