@@ -208,7 +208,9 @@ TEST_P(EveryFormatTest, BadFilesEndInAFaultOrARun) {
     std::string written;
     try {
       written = WriteBack();
-      if (GetParam().writtenBack) EXPECT_LE(SplitLines(written).size(), kDropFileLineBound);
+      if (GetParam().writtenBack) {
+        EXPECT_LE(SplitLines(written).size(), kDropFileLineBound);
+      }
       ResetSession();
       kernel.configNextLine = 0;
       Name(File());
