@@ -4,6 +4,7 @@
 //
 // The old DOS version check has no counterpart here: the door runs on any Linux host.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
