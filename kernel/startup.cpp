@@ -4,6 +4,7 @@
 //
 // The old DOS version check has no counterpart here: the door runs on any Linux host.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/caller_link.h"
+#include "platform/descriptors.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/process_signals.h"
@@ -165,6 +167,15 @@ void CompleteSession() {
   session.localMode = session.connectSpeed == "LOCAL" ? 1 : 0;
 }
 
+// DOOR32.SYS names the caller's link itself; a link word on the command line wins.
+void UseLinkNamedByDropFile() {
+  if (kernel.localCommand || kernel.linkChoice.kind != LinkKind::kSerial) return;
+  std::optional<LinkChoice> named = LinkNamedByDropFile();
+  if (!named) return;
+  kernel.linkChoice = *named;
+  Os().ChooseLink(*named);
+}
+
 bool IsSocketKind(LinkKind kind) {
   return kind == LinkKind::kTelnetSocket || kind == LinkKind::kRawSocket;
 }
@@ -226,6 +237,7 @@ void StartDoor() {
     ReadConfiguration();
   }
   CompleteSession();
+  UseLinkNamedByDropFile();
   ApplyLinkWord();
   // A run that stays local has no caller to wait for: the sysop's terminal is the door's.
   if (session.localMode == 1 && !kernel.localCommand) {

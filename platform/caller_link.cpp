@@ -72,11 +72,6 @@ bool SameDevice(int a, int b) {
   return ioctl(a, TIOCGSID, &sidA) == 0 && ioctl(b, TIOCGSID, &sidB) == 0 && sidA == sidB;
 }
 
-bool IsSocketDescriptor(int fd) {
-  struct stat st;
-  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 CallerLink::~CallerLink() {
   CloseSerial();
   RestoreTerminal();

@@ -16,8 +16,6 @@ std::string SerialDevicePath(int port);
 
 // True when the two descriptors reach the same terminal or file.
 bool SameDevice(int a, int b);
-// True when descriptor `fd` is open and is a socket.
-bool IsSocketDescriptor(int fd);
 
 class CallerLink {
  public:

@@ -250,3 +250,41 @@ TEST_F(StartupTest, ConfigThatIsADirectoryIsAnAccessError) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Door32LinkCase {
+  const char* name;
+  std::vector<std::string> words;
+  const char* commType;
+  const char* handle;
+  LinkKind kind;
+  int16_t localMode;
+};
+
+class Door32StartupTest : public DoorTest, public ::testing::WithParamInterface<Door32LinkCase> {};
+
+// DOOR32.SYS names the link when the command line names none; a link word wins.
+TEST_P(Door32StartupTest, LinkFromTheDropFileUnlessTheCommandLineNamesOne) {
+  WriteFile("tallymo.cfg", Config("door32.sys"));
+  WriteFile("DOOR32.SYS", Lines({GetParam().commType, GetParam().handle, "38400", "BBS", "1",
+                                 "Jane Roe", "JR", "50", "60", "3", "2"}));
+  SetCommandLine(GetParam().words);
+  StartDoor();
+  EXPECT_EQ(fake.link.kind, GetParam().kind);
+  EXPECT_EQ(session.localMode, GetParam().localMode);
+  EXPECT_EQ(fake.opens, GetParam().localMode == 1 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, Door32StartupTest,
+    ::testing::Values(
+        Door32LinkCase{"HandleBelowOne", {"tallymo.cfg"}, "2", "-1", LinkKind::kStdio, 0},
+        Door32LinkCase{"Serial", {"tallymo.cfg"}, "1", "123", LinkKind::kSerial, 0},
+        Door32LinkCase{"Local", {"tallymo.cfg"}, "0", "0", LinkKind::kNone, 1},
+        Door32LinkCase{
+            "LinkWordWins", {"tallymo.cfg", "-H7"}, "2", "-1", LinkKind::kTelnetSocket, 0},
+        Door32LinkCase{"StdioWordWins", {"tallymo.cfg", "-STDIO"}, "1", "0", LinkKind::kStdio, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -137,9 +137,10 @@ void DoorProcess::Spawn(const DoorLaunch& launch) {
   ChildPlan plan;
   plan.argStore.push_back(launch.binary);
   for (const auto& arg : launch.args) plan.argStore.push_back(arg);
-  if (link_ == CallerLink::kStdio || link_ == CallerLink::kStdioTerminal) {
+  bool stdio = link_ == CallerLink::kStdio || link_ == CallerLink::kStdioTerminal;
+  if (launch.linkWord && stdio) {
     plan.argStore.push_back("-STDIO");
-  } else if (link_ != CallerLink::kSysopTerminal) {
+  } else if (launch.linkWord && link_ != CallerLink::kSysopTerminal) {
     plan.argStore.push_back("-H" + std::to_string(launch.doorDescriptor));
     if (link_ == CallerLink::kRawSocket) plan.argStore.push_back("-RAW");
   }

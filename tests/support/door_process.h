@@ -31,6 +31,8 @@ struct DoorLaunch {
   std::vector<std::string> args;
   CallerLink link = CallerLink::kTelnetSocket;
   int doorDescriptor = 5;  // n of -H<n>: deliberately not the next free descriptor
+  // False: the link is set up but no link word is given (DOOR32.SYS names the link).
+  bool linkWord = true;
   std::vector<std::pair<std::string, std::string>> setEnv;
   // The local console must stay headless: no variable may point it at a terminal.
   std::vector<std::string> unsetEnv = {"TALLYMO_CONSOLE"};
