@@ -72,7 +72,6 @@ std::string ReadCallerKey(bool& took) {
   took = true;
   if (kernel.fossilMode == 1 && byte == '*') return "";
   std::string key(1, static_cast<char>(byte));
-  kernel.lastKeyCode = KeyCode(key);
   return key;
 }
 
@@ -202,7 +201,6 @@ PassEnd RunPass(InputCall& call) {
   }
   if (!local.empty()) {
     kernel.lastActivitySecond = SecondsOfDay();
-    kernel.lastKeyCode = KeyCode(local);
     if (RunSysopKey(local)) return PassEnd::kReturn;
   }
   if (call.timeLimit != 0 && SecondsSince(call.entrySecond) > std::labs(call.timeLimit)) {
