@@ -37,4 +37,4 @@ package:
 	cd build-package && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-package run
+	rm -rf $(BUILD) build-sanitize build-package build-matrix run
