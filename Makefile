@@ -1,13 +1,15 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# WERROR=ON makes compiler warnings errors (CI sets it).
+WERROR ?= OFF
 
-.PHONY: all configure build test run bench sanitize fuzz clean
+.PHONY: all configure build test run bench sanitize fuzz package clean
 
 all: build
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYMO_WERROR=$(WERROR) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -37,5 +39,12 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
+# The Debian package, from a Release build of the programs alone:
+# build-package/tallymo_<version>_<arch>.deb.
+package:
+	$(MAKE) build BUILD=build-package \
+	  CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTALLYMO_BENCH=OFF $(CMAKE_ARGS)"
+	cd build-package && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) build-sanitize run
+	rm -rf $(BUILD) build-sanitize build-package build-matrix run

@@ -35,9 +35,6 @@ Outcome Read(const Call& call, bool localDisplay, const std::string& bytes, size
   session.comPort = 1;
   session.keyboardTimeout = 240;
   session.userName = "JOHN CALLER";
-  kernel.crlfText = "\r\n";
-  kernel.escText = "\x1b";
-  kernel.blankText = " ";
   LocalTime now = door.fake.Now();
   session.doorStartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
   session.logonMinute = session.doorStartMinute;

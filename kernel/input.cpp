@@ -98,7 +98,6 @@ std::string ReadCallerKey(bool& took) {
   if (kernel.fossilMode == 1 && byte == '*') return "";
   if (InTerminalKey(byte)) return "";
   std::string key(1, static_cast<char>(byte));
-  kernel.lastKeyCode = KeyCode(key);
   return key;
 }
 
@@ -229,7 +228,6 @@ PassEnd RunPass(InputCall& call) {
   }
   if (!local.empty()) {
     kernel.lastActivitySecond = SecondsOfDay();
-    kernel.lastKeyCode = KeyCode(local);
     if (RunSysopKey(local)) return PassEnd::kReturn;
   }
   if (call.timeLimit != 0 && SecondsSince(call.entrySecond) > std::labs(call.timeLimit)) {

@@ -20,14 +20,12 @@ struct KernelState {
   std::string dropFileArgument;  // -D<path>: this run's drop file in place of line 1
   std::string nodeArgument;      // -N<n>: the node, digits only ("" when not given)
 
-  std::string crlfText, escText, blankText;
   int16_t fossilMode = 0, comIrq = 0, fossilStatus = 0;
   int32_t lastActivitySecond = 0;
 
   // Input routine.
   std::string inputResult;
   int16_t suppressInputNewline = 0;
-  int16_t lastKeyCode = 0;
   int16_t chatActive = 0;
   // A caller byte that arrived in the same pass as a local key waits for the next pass.
   int16_t heldCallerByte = 0;

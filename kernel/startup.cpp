@@ -28,9 +28,6 @@ int16_t MinuteOfClock(const std::string& clock) {
 
 void SetStartClocks() {
   session.sysopAdjustMinutes = 0;
-  kernel.crlfText = "\r\n";
-  kernel.escText = "\x1b";
-  kernel.blankText = " ";
   session.doorStartMinute = MinuteOfClock(ClockText(Os().Now()));
   kernel.lastActivitySecond = SecondsOfDay();
   terminal.cursorRow = 1;

@@ -1,20 +1,84 @@
 // tallymo: the picture poll door, started by the BBS for one caller.
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel/kernel.h"
 #include "platform/console_viewer.h"
 #include "platform/posix_platform.h"
 #include "poll/ballot.h"
+#include "tallymo_version.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: tallymo <configuration file> [word ...]   (as the BBS runs the door)\n"
+    "       tallymo LOCAL                             (a local test session)\n"
+    "       tallymo --attach <node> | --nodes | --version | --help\n"
+    "\n"
+    "Run in the door directory. Words after the configuration file:\n"
+    "  LOCAL        a local test on this terminal: no drop file, no caller link\n"
+    "  -D<path>     this run's drop file, in place of line 1 of the configuration file\n"
+    "  -N<n>        the node number, for a %NODE% marker in the drop-file path\n"
+    "  -H<n>        the caller is on the inherited TCP socket descriptor n (telnet)\n"
+    "  -C<port>     connect to <port> (or <host>:<port>, loopback by default), then as -H\n"
+    "  -RAW         with -H or -C: the socket carries plain bytes, no telnet\n"
+    "  -STDIO       the caller is on standard input and output (pty or pipe)\n"
+    "  /FD          the serial port through the tty driver (fossil mode)\n"
+    "  /<irq>       the serial port's interrupt line (accepted; no effect on Linux)\n"
+    "  *%IRQ%       the same, from the environment variable IRQ\n"
+    "With no link word the caller is on the drop file's serial port (/dev/ttyS<n-1>, or\n"
+    "the device named by TALLYMO_COM<n>).\n"
+    "\n"
+    "  --attach <n> from the door directory: watch node n's session and take its sysop keys\n"
+    "  --nodes      from the door directory: list the running nodes\n"
+    "  --version    print the version and exit\n"
+    "  --help       print this text and exit\n";
+
+int PrintVersion(const std::vector<std::string>&) {
+  std::printf("tallymo %s\n", kTallymoVersion);
+  return 0;
+}
+
+int PrintHelp(const std::vector<std::string>&) {
+  std::fputs(kHelp, stdout);
+  return 0;
+}
+
+int Attach(const std::vector<std::string>& rest) {
+  return AttachToNode(".", rest.empty() ? "" : rest[0]);
+}
+
+int Nodes(const std::vector<std::string>&) {
+  return ListNodes(".");
+}
+
+// First words that answer here instead of starting the door. A BBS door line always begins
+// with the configuration path, so none of them changes what a door line does.
+struct FirstWord {
+  std::string_view word;
+  int (*run)(const std::vector<std::string>& rest);
+};
+constexpr FirstWord kFirstWords[] = {
+    {"--version", PrintVersion},
+    {"--help", PrintHelp},
+    {"--attach", Attach},
+    {"--nodes", Nodes},
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  // The sysop's own words, never a BBS door line (whose first word is the configuration).
-  std::string first = argc > 1 ? argv[1] : "";
-  if (first == "--attach") return AttachToNode(".", argc > 2 ? argv[2] : "");
-  if (first == "--nodes") return ListNodes(".");
+  std::vector<std::string> words(argv + 1, argv + argc);
+  if (!words.empty()) {
+    for (const FirstWord& first : kFirstWords) {
+      if (words[0] == first.word) return first.run({words.begin() + 1, words.end()});
+    }
+  }
   auto os = MakePosixPlatform();
   SetPlatform(os.get());
-  SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  SetCommandLine(words);
   int code = RunDoorProgram(RunPoll);
   os->RestoreTerminal();
   return code;

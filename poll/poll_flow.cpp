@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "poll/ballot.h"
 #include "poll/local_logon.h"
+#include "tallymo_version.h"
 #include "terminal/file_display.h"
 #include "terminal/output.h"
 
@@ -52,7 +53,7 @@ void AskRipQuestion() {
 
 void StartPoll() {
   session.doorTitle = "Tallymo!";
-  session.doorVersion = " v1.0";
+  session.doorVersion = std::string(" v") + kTallymoShortVersion;
   session.keyboardTimeout = 240;
   StartDoor();
   // The start-up read the configuration file whole; there is nothing left open to close.

@@ -21,9 +21,6 @@ class RemoteCallerTest : public DoorTest {
     session.userName = "JOHN CALLER";
     session.configBbsName = "Test BBS";
     session.doorTitle = "Tallymo";
-    kernel.crlfText = "\r\n";
-    kernel.escText = "\x1b";
-    kernel.blankText = " ";
     GiveMinutes(60);
     ArmCarrierTrap();
   }

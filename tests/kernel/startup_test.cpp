@@ -70,9 +70,6 @@ TEST_F(StartupTest, LocalCommandBuildsTestSession) {
   EXPECT_EQ(session.dropFileType, kNoDropFile);
   EXPECT_EQ(session.doorStartMinute, 845);
   EXPECT_EQ(kernel.lastActivitySecond, 14 * 3600 + 5 * 60 + 9);
-  EXPECT_EQ(kernel.crlfText, "\r\n");
-  EXPECT_EQ(kernel.escText, "\x1b");
-  EXPECT_EQ(kernel.blankText, " ");
   EXPECT_EQ(fake.opens, 0);
   EXPECT_FALSE(kernel.carrierTrapArmed);
   EXPECT_NE(fake.Screen().RowText(24), "");  // the status rows are drawn

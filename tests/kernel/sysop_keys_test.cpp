@@ -162,7 +162,6 @@ TEST_F(SysopKeysTest, KeysLeaveTheTypedTextInPlace) {
   fake.CallerSends("c\r", 2);
   ReadLine();
   EXPECT_EQ(kernel.inputResult, "abc");
-  EXPECT_EQ(kernel.lastKeyCode, 13);
 }
 
 }  // namespace

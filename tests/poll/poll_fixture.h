@@ -41,9 +41,6 @@ class PollTest : public DoorTest {
     session.keyboardTimeout = 240;
     session.userName = name;
     session.nodeNumber = 1;
-    kernel.crlfText = "\r\n";
-    kernel.escText = "\x1b";
-    kernel.blankText = " ";
     LocalTime now = fake.Now();
     session.doorStartMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
     session.logonMinute = session.doorStartMinute;
