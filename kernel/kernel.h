@@ -76,6 +76,9 @@ std::string StartupFailureText(int16_t code);
 
 // --- clock ---
 int32_t SecondsOfDay();
+// Seconds from an earlier SecondsOfDay to now, across one midnight.
+int32_t SecondsSince(int32_t then);
+int16_t MinutesOfDay();  // the minute of the day now, 0..1439
 void PauseSeconds(double seconds);
 
 // --- input ---
@@ -96,7 +99,9 @@ void RedrawScreen(const std::array<uint16_t, 2000>& buffer);
 // --- watchers ---
 void CheckTime(int32_t& lastActivity);
 [[noreturn]] void CarrierLost();
-[[noreturn]] void CarrierTrap();
+// Opens the caller link with the session's port and FOSSIL choice; a FOSSIL asked for
+// that does not answer is shown on both sides. The start-up and the port refresh.
+void OpenCallerLink();
 void ArmCarrierTrap();
 void DisarmCarrierTrap();
 // Runs the carrier trap if the link recorded a carrier loss (between program steps).
@@ -113,6 +118,9 @@ void ServiceStopSignal();
 const char* ErrorMessage(int16_t code);
 std::string ErrorLogLine(int16_t code, int16_t location, const std::string& date,
                          const std::string& time);
+// The sysop's error screen: local screen cleared, a bell, the big "ERROR!" banner, and the
+// cursor at row 20, column 20 for the message.
+void ShowErrorBanner();
 void DrawBanner(const std::string& text, const std::string& fill, int16_t row, int16_t column,
                 uint8_t attribute);
 uint8_t MakeAttribute(int16_t foreground, int16_t background);

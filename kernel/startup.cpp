@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
@@ -20,8 +21,7 @@
 namespace {
 
 int16_t MinuteOfClock(const std::string& clock) {
-  return static_cast<int16_t>(NumberField16(clock.substr(0, 2)) * 60 +
-                              NumberField16(clock.substr(3, 2)));
+  return MinuteOfDay(NumericValue(clock.substr(0, 2)), NumericValue(clock.substr(3, 2)));
 }
 
 void SetStartClocks() {
@@ -59,12 +59,8 @@ void SetLocalSession() {
 
 [[noreturn]] void NoConfigurationScreen() {
   Os().Diagnostic("no configuration file named on the command line");
-  ConsoleScreen& screen = Os().Screen();
-  screen.ClearAll();
-  Os().Bell();
-  DrawBanner("ERROR!", "#", 8, 20, 207);
-  screen.MoveCursor(20, 20);
-  screen.Write("No Configuration file has been specified!");
+  ShowErrorBanner();
+  Os().Screen().Write("No Configuration file has been specified!");
   PauseSeconds(3);
   throw DoorExit{};
 }
@@ -189,18 +185,6 @@ void ApplyLinkWord() {
   }
 }
 
-void OpenCallerLink() {
-  SerialSettings settings{session.comPort, kernel.comIrq, kernel.fossilMode == 1, 3};
-  int status = Os().SerialOpen(settings);
-  kernel.serialOpened = true;
-  if (kernel.fossilMode != 1) return;
-  kernel.fossilStatus = static_cast<int16_t>(status);
-  if (kernel.fossilStatus == kFossilPresent) return;
-  ClearScreen(0);
-  PrintAt("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
-  PauseSeconds(5);
-}
-
 }  // namespace
 
 void StartDoor() {
@@ -226,5 +210,6 @@ void StartDoor() {
   terminal.cursorColumn = static_cast<int16_t>(grid.cursorColumn);
   if (session.localMode == 1) return;
   OpenCallerLink();
+  kernel.serialOpened = true;
   ArmCarrierTrap();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/files.h"
@@ -17,15 +18,9 @@ constexpr int kPageLines = 21;
 constexpr size_t kBlockSize = 256;
 const std::string kNul(1, '\0');
 
-std::string TrimBlanks(const std::string& name) {
-  size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return name.substr(first, name.find_last_not_of(' ') - first + 1);
-}
-
 // The trimmed name's path, or "" after the missing-file reply.
 std::string FindFile(const std::string& fileName) {
-  std::string name = TrimBlanks(fileName);
+  std::string name = Trim(fileName);
   if (!name.empty() && IsPlainFile(name)) return ResolvePath(name);
   NewLines(1);
   PrintAt("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
@@ -33,19 +28,12 @@ std::string FindFile(const std::string& fileName) {
   return "";
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // Files that move the cursor themselves must arrive whole: a line break or a page
 // prompt inside them would throw the drawing off.
 bool IsCursorAnimated(const std::vector<std::string>& lines) {
   static const char* const kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
   for (const std::string& line : lines) {
-    std::string upper = Upper(line);
+    std::string upper = UpperCase(line);
     for (const char* move : kMoves) {
       if (upper.find(move) != std::string::npos) return true;
     }
@@ -73,7 +61,7 @@ void SendPaged(const std::vector<std::string>& lines) {
     terminal.cursorColumn = 1;
     if (++page <= kPageLines) continue;
     PressEnterOrExit();
-    if (Upper(kernel.inputResult) == "E") return;
+    if (UpperCase(kernel.inputResult) == "E") return;
     page = 1;
     ClearScreen(0);
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/text.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
@@ -24,10 +25,8 @@ bool On(int16_t flag) {
 
 // Letters a-z / A-Z only: the PC character set above 127 passes unchanged.
 void ConvertCase(std::string& text, int16_t caseMode) {
-  for (char& c : text) {
-    if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  if (caseMode == 1) text = UpperCase(text);
+  if (caseMode == -1) text = LowerCase(text);
 }
 
 int16_t Clamp(int16_t value, int16_t low, int16_t high) {

@@ -27,13 +27,12 @@ int PutText(int row, int column, const std::string& text,
   return column;
 }
 
-// Widens the window over the status rows and blanks them in black on white.
+// Widens the window over the status rows and blanks them.
 void BeginStatusRows() {
   ConsoleScreen& screen = Os().Screen();
   screen.SetWindow(1, 25);
   screen.ShowCursor(false);
-  PutText(24, 1, std::string(80, ' '));
-  PutText(25, 1, std::string(80, ' '));
+  BlankStatusRows();
 }
 
 void EndStatusRows() {
@@ -133,6 +132,11 @@ void DrawKeySummary() {
 }
 
 }  // namespace
+
+void BlankStatusRows() {
+  PutText(24, 1, std::string(80, ' '));
+  PutText(25, 1, std::string(80, ' '));
+}
 
 void UpdateTimeCounters() {
   LocalTime t = Os().Now();

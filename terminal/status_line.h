@@ -3,5 +3,7 @@
 
 void UpdateStatusLine();
 void ToggleHelpLine();
+// Rows 24 and 25 blank in the status rows' black on white.
+void BlankStatusRows();
 // The time counters alone (first step of UpdateStatusLine).
 void UpdateTimeCounters();
