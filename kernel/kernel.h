@@ -52,7 +52,10 @@ struct KernelState {
   std::string startupFilePath;
 };
 extern KernelState kernel;
-void ResetKernel();
+void ResetKernel();  // program-start state, with the terminal hooks installed
+// Gives the output layer the kernel's carrier trap, pauses, page prompt, input result and
+// time counters (terminalHooks).
+void InstallTerminalHooks();
 
 // Ends the program: thrown by LeaveDoor, ReportError and the start-up's own fatal
 // screens, caught only by main (exit code 0). Not a std::exception on purpose, so no
@@ -97,6 +100,9 @@ void ToggleLocalDisplay();
 void RedrawScreen(const std::array<uint16_t, 2000>& buffer);
 
 // --- watchers ---
+// Minutes in the door, used and remaining from the clock, the session's allowance and the
+// sysop's adjustment; the status rows show them.
+void UpdateTimeCounters();
 void CheckTime(int32_t& lastActivity);
 [[noreturn]] void CarrierLost();
 // Opens the caller link with the session's port and FOSSIL choice; a FOSSIL asked for

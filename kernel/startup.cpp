@@ -188,6 +188,7 @@ void ApplyLinkWord() {
 }  // namespace
 
 void StartDoor() {
+  InstallTerminalHooks();
   SetStartClocks();
   ApplyCommandLineOptions();
   // Known before the first screen: the sysop's terminal is never the caller's device,

@@ -1,5 +1,6 @@
 // The watchers that give the line back to the BBS: keyboard inactivity, time used up and
-// carrier loss, plus the clock they all read.
+// carrier loss, plus the clock they all read and the time counters of the session.
+#include <cstdint>
 #include <string>
 
 #include "base/clock.h"
@@ -66,6 +67,21 @@ int16_t MinutesOfDay() {
 
 void PauseSeconds(double seconds) {
   Os().Sleep(seconds);
+}
+
+void UpdateTimeCounters() {
+  int now = MinutesOfDay();
+  if (session.doorStartMinute > now) now += kMinutesPerDay;  // midnight passed since the start
+  session.minutesInDoor = static_cast<int16_t>(now - session.doorStartMinute);
+  int used = now - session.logonMinute;
+  if (used < 0) used += kMinutesPerDay;
+  session.minutesUsed = static_cast<int16_t>(used);
+  int remaining = session.minutesLeft - session.sysopAdjustMinutes - session.minutesInDoor;
+  // Held in 16 bits: a sysop's extra minutes on top of a large allowance must not wrap the
+  // count negative and end the call.
+  if (remaining < 1) remaining = 0;
+  if (remaining > INT16_MAX) remaining = INT16_MAX;
+  session.minutesRemaining = static_cast<int16_t>(remaining);
 }
 
 void CheckTime(int32_t& lastActivity) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fault.h"
 #include "base/text.h"
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "terminal/output.h"
@@ -24,7 +24,7 @@ std::string FindFile(const std::string& fileName) {
   if (!name.empty() && IsPlainFile(name)) return ResolvePath(name);
   NewLines(1);
   PrintAt("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
-  PauseSeconds(2);
+  terminalHooks.pauseSeconds(2);
   return "";
 }
 
@@ -60,8 +60,8 @@ void SendPaged(const std::vector<std::string>& lines) {
     ++terminal.cursorRow;
     terminal.cursorColumn = 1;
     if (++page <= kPageLines) continue;
-    PressEnterOrExit();
-    if (UpperCase(kernel.inputResult) == "E") return;
+    terminalHooks.pressEnterOrExit();
+    if (UpperCase(terminalHooks.inputResult()) == "E") return;
     page = 1;
     ClearScreen(0);
   }

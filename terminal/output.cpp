@@ -6,7 +6,6 @@
 
 #include "base/text.h"
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
 #include "platform/platform.h"
 #include "terminal/markup.h"
 #include "terminal/status_line.h"
@@ -54,7 +53,7 @@ OutputScope::~OutputScope() {
 void OutputScope::Done() {
   if (done_) return;
   done_ = true;
-  if (--outputDepth == 0) ServiceCarrierEvent();
+  if (--outputDepth == 0) terminalHooks.serviceCarrierEvent();
 }
 
 void WriteLocalConsole(const std::string& bytes) {
@@ -164,7 +163,7 @@ void NewLines(int16_t count) {
     if (session.localDisplay == -1) WriteLocalConsole(kCrLf);
     ++terminal.cursorRow;
     if (terminal.cursorRow > 23) {
-      if (session.localMode == 0 && kernel.inputResult != "\r") SendToCaller(kCrLf);
+      if (session.localMode == 0 && terminalHooks.inputResult() != "\r") SendToCaller(kCrLf);
       terminal.cursorRow = 23;
     }
   }
