@@ -106,3 +106,7 @@ std::string MidText(const std::string& text, size_t start1, size_t count) {
   size_t start = start1 == 0 ? 0 : start1 - 1;
   return start >= text.size() ? "" : text.substr(start, count);
 }
+
+std::string WithoutByteOrderMark(const std::string& firstLine) {
+  return firstLine.compare(0, 3, "\xEF\xBB\xBF") == 0 ? firstLine.substr(3) : firstLine;
+}

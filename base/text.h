@@ -21,3 +21,5 @@ std::string LowerCase(const std::string& text);  // letters A-Z only
 std::string LeftText(const std::string& text, size_t count);
 std::string RightText(const std::string& text, size_t count);
 std::string MidText(const std::string& text, size_t start1, size_t count = std::string::npos);
+// The first line of a text file without the UTF-8 byte-order mark an editor may put there.
+std::string WithoutByteOrderMark(const std::string& firstLine);

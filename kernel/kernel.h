@@ -69,10 +69,6 @@ void SetCommandLine(const std::vector<std::string>& words);
 // (IRQ from the environment for %IRQ%) and linkChoice. A start-up step.
 void ApplyCommandLineOptions();
 void StartDoor();
-// The first line of a text file without the UTF-8 byte-order mark an editor may put there.
-inline std::string WithoutByteOrderMark(const std::string& firstLine) {
-  return firstLine.compare(0, 3, "\xEF\xBB\xBF") == 0 ? firstLine.substr(3) : firstLine;
-}
 // The sysop's one-line account of a start-up file failure with error `code`: what failed,
 // the path tried, and where the poll's files are when the current directory lacks them.
 std::string StartupFailureText(int16_t code);
