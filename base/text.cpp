@@ -86,6 +86,14 @@ std::string UpperCase(const std::string& text) {
   return upper;
 }
 
+std::string LowerCase(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 std::string LeftText(const std::string& text, size_t count) {
   return text.substr(0, count);
 }
@@ -99,3 +107,6 @@ std::string MidText(const std::string& text, size_t start1, size_t count) {
   return start >= text.size() ? "" : text.substr(start, count);
 }
 
+std::string WithoutByteOrderMark(const std::string& firstLine) {
+  return firstLine.compare(0, 3, "\xEF\xBB\xBF") == 0 ? firstLine.substr(3) : firstLine;
+}

@@ -17,6 +17,9 @@ int32_t NumberField32(const std::string& text);
 
 std::string Trim(const std::string& text);       // blanks at both ends removed
 std::string UpperCase(const std::string& text);  // letters a-z only
+std::string LowerCase(const std::string& text);  // letters A-Z only
 std::string LeftText(const std::string& text, size_t count);
 std::string RightText(const std::string& text, size_t count);
 std::string MidText(const std::string& text, size_t start1, size_t count = std::string::npos);
+// The first line of a text file without the UTF-8 byte-order mark an editor may put there.
+std::string WithoutByteOrderMark(const std::string& firstLine);

@@ -2,6 +2,7 @@
 // keep its screen, cursor and half-typed text, and give them back afterwards on both sides.
 #include <string>
 
+#include "base/clock.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
@@ -15,11 +16,6 @@ const std::string kEscKey(1, 27);
 
 std::string ClockMinutes() {
   return ClockText(Os().Now()).substr(0, 5);
-}
-
-int MinuteNow() {
-  LocalTime now = Os().Now();
-  return now.hour * 60 + now.minute;
 }
 
 // What the interrupted prompt needs back: its cursor, its text so far and whether its
@@ -87,7 +83,7 @@ void SysopChat() {
   ClearScreen(0);
   PrintAt("Sysop CHAT active at " + ClockMinutes(), 15, 0, 0, 0, terminal.cursorRow,
           terminal.cursorColumn, 1, 0, 0, 0);
-  int start = MinuteNow();
+  int start = MinutesOfDay();
   kernel.chatActive = 1;
   terminal.cursorRow = 3;
   terminal.cursorColumn = 1;
@@ -96,8 +92,8 @@ void SysopChat() {
   NewLines(2);
   PrintAt("Sysop CHAT ended at " + ClockMinutes(), 15, 0, 0, 0, terminal.cursorRow,
           terminal.cursorColumn, 1, 0, 0, 0);
-  int length = MinuteNow() - start;
-  if (length < 0) length += 1440;
+  int length = MinutesOfDay() - start;
+  if (length < 0) length += kMinutesPerDay;
   // The minutes spent chatting are the sysop's, not the caller's.
   session.sysopAdjustMinutes = static_cast<int16_t>(session.sysopAdjustMinutes - length);
   UpdateStatusLine();

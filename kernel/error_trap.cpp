@@ -43,11 +43,8 @@ std::string ErrorLogPath() {
 }
 
 void ShowError(const char* message) {
+  ShowErrorBanner();
   ConsoleScreen& screen = Os().Screen();
-  screen.ClearAll();
-  Os().Bell();
-  DrawBanner("ERROR!", "#", 8, 20, 207);
-  screen.MoveCursor(20, 20);
   screen.SetColour(28, 0);
   screen.Write(message);
   screen.SetColour(15, 0);
@@ -98,6 +95,14 @@ void DrawBanner(const std::string& text, const std::string& fill, int16_t row, i
       }
     }
   }
+}
+
+void ShowErrorBanner() {
+  ConsoleScreen& screen = Os().Screen();
+  screen.ClearAll();
+  Os().Bell();
+  DrawBanner("ERROR!", "#", 8, 20, 207);
+  screen.MoveCursor(20, 20);
 }
 
 void ReportError(int16_t code, int16_t location) {

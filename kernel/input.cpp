@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kSecondsPerDay = 86400;
 constexpr char kBackspace = 8;
 constexpr char kReturn = 13;
 constexpr int kEscape = 27;
@@ -36,12 +35,6 @@ struct InputCall {
 // The current line is built in the result itself, as the nested sysop functions expect.
 std::string& CurrentLine() {
   return kernel.inputResult;
-}
-
-int32_t SecondsSince(int32_t then) {
-  int32_t difference = SecondsOfDay() - then;
-  if (difference < 0) difference += kSecondsPerDay;
-  return difference;
 }
 
 bool IsCharacter(const std::string& key) {

@@ -53,7 +53,10 @@ struct KernelState {
   std::string startupFilePath;
 };
 extern KernelState kernel;
-void ResetKernel();
+void ResetKernel();  // program-start state, with the terminal hooks installed
+// Gives the output layer the kernel's carrier trap, pauses, page prompt, input result and
+// time counters (terminalHooks).
+void InstallTerminalHooks();
 
 // Ends the program: thrown by LeaveDoor, ReportError and the start-up's own fatal
 // screens, caught only by main (exit code 0). Not a std::exception on purpose, so no
@@ -67,16 +70,15 @@ void SetCommandLine(const std::vector<std::string>& words);
 // (IRQ from the environment for %IRQ%) and linkChoice. A start-up step.
 void ApplyCommandLineOptions();
 void StartDoor();
-// The first line of a text file without the UTF-8 byte-order mark an editor may put there.
-inline std::string WithoutByteOrderMark(const std::string& firstLine) {
-  return firstLine.compare(0, 3, "\xEF\xBB\xBF") == 0 ? firstLine.substr(3) : firstLine;
-}
 // The sysop's one-line account of a start-up file failure with error `code`: what failed,
 // the path tried, and where the poll's files are when the current directory lacks them.
 std::string StartupFailureText(int16_t code);
 
 // --- clock ---
 int32_t SecondsOfDay();
+// Seconds from an earlier SecondsOfDay to now, across one midnight.
+int32_t SecondsSince(int32_t then);
+int16_t MinutesOfDay();  // the minute of the day now, 0..1439
 void PauseSeconds(double seconds);
 
 // --- input ---
@@ -95,9 +97,14 @@ void ToggleLocalDisplay();
 void RedrawScreen(const std::array<uint16_t, 2000>& buffer);
 
 // --- watchers ---
+// Minutes in the door, used and remaining from the clock, the session's allowance and the
+// sysop's adjustment; the status rows show them.
+void UpdateTimeCounters();
 void CheckTime(int32_t& lastActivity);
 [[noreturn]] void CarrierLost();
-[[noreturn]] void CarrierTrap();
+// Opens the caller link with the session's port and FOSSIL choice; a FOSSIL asked for
+// that does not answer is shown on both sides. The start-up and the port refresh.
+void OpenCallerLink();
 void ArmCarrierTrap();
 void DisarmCarrierTrap();
 // Runs the carrier trap if the link recorded a carrier loss (between program steps).
@@ -114,6 +121,9 @@ void ServiceStopSignal();
 const char* ErrorMessage(int16_t code);
 std::string ErrorLogLine(int16_t code, int16_t location, const std::string& date,
                          const std::string& time);
+// The sysop's error screen: local screen cleared, a bell, the big "ERROR!" banner, and the
+// cursor at row 20, column 20 for the message.
+void ShowErrorBanner();
 void DrawBanner(const std::string& text, const std::string& fill, int16_t row, int16_t column,
                 uint8_t attribute);
 uint8_t MakeAttribute(int16_t foreground, int16_t background);

@@ -1,5 +1,25 @@
 #include "kernel/kernel.h"
 
+#include <string>
+
+#include "terminal/output.h"
+
 KernelState kernel;
 
-void ResetKernel() { kernel = KernelState{}; }
+namespace {
+
+const std::string& InputResult() {
+  return kernel.inputResult;
+}
+
+}  // namespace
+
+void InstallTerminalHooks() {
+  terminalHooks = {ServiceCarrierEvent, PauseSeconds, PressEnterOrExit, InputResult,
+                   UpdateTimeCounters};
+}
+
+void ResetKernel() {
+  kernel = KernelState{};
+  InstallTerminalHooks();
+}

@@ -44,12 +44,8 @@ bool KnownDropFileType() {
 }
 
 void NoDropFileScreen() {
-  ConsoleScreen& screen = Os().Screen();
-  Os().Bell();
-  screen.ClearAll();
-  DrawBanner("ERROR!", "#", 8, 20, 207);
-  screen.MoveCursor(20, 20);
-  screen.Write("Error writing System File!!");
+  ShowErrorBanner();
+  Os().Screen().Write("Error writing System File!!");
   PauseSeconds(4);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
@@ -22,8 +23,7 @@
 namespace {
 
 int16_t MinuteOfClock(const std::string& clock) {
-  return static_cast<int16_t>(NumberField16(clock.substr(0, 2)) * 60 +
-                              NumberField16(clock.substr(3, 2)));
+  return MinuteOfDay(NumericValue(clock.substr(0, 2)), NumericValue(clock.substr(3, 2)));
 }
 
 void SetStartClocks() {
@@ -58,12 +58,8 @@ void SetLocalSession() {
 
 [[noreturn]] void NoConfigurationScreen() {
   Os().Diagnostic("no configuration file named on the command line");
-  ConsoleScreen& screen = Os().Screen();
-  screen.ClearAll();
-  Os().Bell();
-  DrawBanner("ERROR!", "#", 8, 20, 207);
-  screen.MoveCursor(20, 20);
-  screen.Write("No Configuration file has been specified!");
+  ShowErrorBanner();
+  Os().Screen().Write("No Configuration file has been specified!");
   PauseSeconds(3);
   throw DoorExit{};
 }
@@ -197,18 +193,6 @@ void ApplyLinkWord() {
   }
 }
 
-void OpenCallerLink() {
-  SerialSettings settings{session.comPort, kernel.comIrq, kernel.fossilMode == 1, 3};
-  int status = Os().SerialOpen(settings);
-  kernel.serialOpened = true;
-  if (kernel.fossilMode != 1) return;
-  kernel.fossilStatus = static_cast<int16_t>(status);
-  if (kernel.fossilStatus == kFossilPresent) return;
-  ClearScreen(0);
-  PrintAt("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
-  PauseSeconds(5);
-}
-
 // The sysop can look in on this caller from any terminal: the console goes on the node's
 // socket, named by -N when given (several nodes may share one drop-file number).
 void OfferConsole() {
@@ -223,6 +207,7 @@ void OfferConsole() {
 }  // namespace
 
 void StartDoor() {
+  InstallTerminalHooks();
   SetStartClocks();
   ApplyCommandLineOptions();
   // Known before the first screen: the sysop's terminal is never the caller's device,
@@ -246,6 +231,7 @@ void StartDoor() {
   terminal.cursorColumn = static_cast<int16_t>(grid.cursorColumn);
   if (session.localMode == 1) return;
   OpenCallerLink();
+  kernel.serialOpened = true;
   ArmCarrierTrap();
   OfferConsole();
 }

@@ -59,14 +59,6 @@ void AdjustSecurity(int32_t change) {
   UpdateStatusLine();
 }
 
-void BlankStatusRows() {
-  ConsoleScreen& screen = Os().Screen();
-  unsigned char blackOnGrey = 0x70;
-  for (int row = 24; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) screen.PutCell(row, column, ' ', blackOnGrey);
-  }
-}
-
 }  // namespace
 
 void ToggleLocalDisplay() {

@@ -1,7 +1,9 @@
 // The watchers that give the line back to the BBS: keyboard inactivity, time used up and
-// carrier loss, plus the clock they all read.
+// carrier loss, plus the clock they all read and the time counters of the session.
+#include <cstdint>
 #include <string>
 
+#include "base/clock.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
@@ -9,8 +11,6 @@
 #include "terminal/output.h"
 
 namespace {
-
-constexpr int32_t kSecondsPerDay = 86400;
 
 // "Keyboard timeout after 4.0 minutes . . .": whole minutes with one leading blank, then
 // the remaining seconds as hundredths of a minute, truncated.
@@ -42,16 +42,7 @@ void RefreshPort() {
   DisarmCarrierTrap();
   Os().SerialClose();
   PauseSeconds(2);
-  SerialSettings settings{session.comPort, kernel.comIrq, kernel.fossilMode == 1, 3};
-  int status = Os().SerialOpen(settings);
-  if (kernel.fossilMode == 1) {
-    kernel.fossilStatus = static_cast<int16_t>(status);
-    if (kernel.fossilStatus != kFossilPresent) {
-      ClearScreen(0);
-      PrintAt("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
-      PauseSeconds(5);
-    }
-  }
+  OpenCallerLink();
   if (Os().SerialCarrierLost()) CarrierLost();
   ArmCarrierTrap();
 }
@@ -63,14 +54,39 @@ int32_t SecondsOfDay() {
   return now.hour * 3600 + now.minute * 60 + now.second;
 }
 
+int32_t SecondsSince(int32_t then) {
+  int32_t difference = SecondsOfDay() - then;
+  if (difference < 0) difference += kSecondsPerDay;
+  return difference;
+}
+
+int16_t MinutesOfDay() {
+  LocalTime now = Os().Now();
+  return MinuteOfDay(now.hour, now.minute);
+}
+
 void PauseSeconds(double seconds) {
   Os().Sleep(seconds);
 }
 
+void UpdateTimeCounters() {
+  int now = MinutesOfDay();
+  if (session.doorStartMinute > now) now += kMinutesPerDay;  // midnight passed since the start
+  session.minutesInDoor = static_cast<int16_t>(now - session.doorStartMinute);
+  int used = now - session.logonMinute;
+  if (used < 0) used += kMinutesPerDay;
+  session.minutesUsed = static_cast<int16_t>(used);
+  int remaining = session.minutesLeft - session.sysopAdjustMinutes - session.minutesInDoor;
+  // Held in 16 bits: a sysop's extra minutes on top of a large allowance must not wrap the
+  // count negative and end the call.
+  if (remaining < 1) remaining = 0;
+  if (remaining > INT16_MAX) remaining = INT16_MAX;
+  session.minutesRemaining = static_cast<int16_t>(remaining);
+}
+
 void CheckTime(int32_t& lastActivity) {
   if (lastActivity < 1) lastActivity = SecondsOfDay();
-  int32_t idle = SecondsOfDay() - lastActivity;
-  if (idle < 0) idle += kSecondsPerDay;
+  int32_t idle = SecondsSince(lastActivity);
   if (session.keyboardTimeout < 60) session.keyboardTimeout = 300;
   if (idle > session.keyboardTimeout) KeyboardTimeout();
   if (session.minutesRemaining < 2) TimeExpired();
@@ -95,9 +111,15 @@ void CarrierLost() {
   LeaveDoor("N");
 }
 
-void CarrierTrap() {
-  DisarmCarrierTrap();
-  CarrierLost();
+void OpenCallerLink() {
+  SerialSettings settings{session.comPort, kernel.comIrq, kernel.fossilMode == 1, 3};
+  int status = Os().SerialOpen(settings);
+  if (kernel.fossilMode != 1) return;
+  kernel.fossilStatus = static_cast<int16_t>(status);
+  if (kernel.fossilStatus == kFossilPresent) return;
+  ClearScreen(0);
+  PrintAt("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+  PauseSeconds(5);
 }
 
 void ArmCarrierTrap() {
@@ -110,7 +132,7 @@ void DisarmCarrierTrap() {
 }
 
 void ServiceCarrierEvent() {
-  if (kernel.carrierTrapArmed && Os().TakeCarrierLossEvent()) CarrierTrap();
+  if (kernel.carrierTrapArmed && Os().TakeCarrierLossEvent()) CarrierLost();
 }
 
 void ServiceStopSignal() {

@@ -6,7 +6,6 @@
 #include "poll/ballot.h"
 #include "terminal/file_display.h"
 #include "terminal/output.h"
-#include "terminal/status_line.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fault.h"
+#include "base/text.h"
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "terminal/output.h"
@@ -17,27 +18,14 @@ constexpr int kPageLines = 21;
 constexpr size_t kBlockSize = 256;
 const std::string kNul(1, '\0');
 
-std::string TrimBlanks(const std::string& name) {
-  size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return name.substr(first, name.find_last_not_of(' ') - first + 1);
-}
-
 // The trimmed name's path, or "" after the missing-file reply.
 std::string FindFile(const std::string& fileName) {
-  std::string name = TrimBlanks(fileName);
+  std::string name = Trim(fileName);
   if (!name.empty() && IsPlainFile(name)) return ResolvePath(name);
   NewLines(1);
   PrintAt("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
-  PauseSeconds(2);
+  terminalHooks.pauseSeconds(2);
   return "";
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 // Files that move the cursor themselves must arrive whole: a line break or a page
@@ -45,7 +33,7 @@ std::string Upper(std::string text) {
 bool IsCursorAnimated(const std::vector<std::string>& lines) {
   static const char* const kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
   for (const std::string& line : lines) {
-    std::string upper = Upper(line);
+    std::string upper = UpperCase(line);
     for (const char* move : kMoves) {
       if (upper.find(move) != std::string::npos) return true;
     }
@@ -72,8 +60,8 @@ void SendPaged(const std::vector<std::string>& lines) {
     ++terminal.cursorRow;
     terminal.cursorColumn = 1;
     if (++page <= kPageLines) continue;
-    PressEnterOrExit();
-    if (Upper(kernel.inputResult) == "E") return;
+    terminalHooks.pressEnterOrExit();
+    if (UpperCase(terminalHooks.inputResult()) == "E") return;
     page = 1;
     ClearScreen(0);
   }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/text.h"
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
 #include "platform/platform.h"
 #include "terminal/markup.h"
 #include "terminal/status_line.h"
@@ -24,10 +24,8 @@ bool On(int16_t flag) {
 
 // Letters a-z / A-Z only: the PC character set above 127 passes unchanged.
 void ConvertCase(std::string& text, int16_t caseMode) {
-  for (char& c : text) {
-    if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  if (caseMode == 1) text = UpperCase(text);
+  if (caseMode == -1) text = LowerCase(text);
 }
 
 int16_t Clamp(int16_t value, int16_t low, int16_t high) {
@@ -55,7 +53,7 @@ OutputScope::~OutputScope() {
 void OutputScope::Done() {
   if (done_) return;
   done_ = true;
-  if (--outputDepth == 0) ServiceCarrierEvent();
+  if (--outputDepth == 0) terminalHooks.serviceCarrierEvent();
 }
 
 void WriteLocalConsole(const std::string& bytes) {
@@ -165,7 +163,7 @@ void NewLines(int16_t count) {
     if (session.localDisplay == -1) WriteLocalConsole(kCrLf);
     ++terminal.cursorRow;
     if (terminal.cursorRow > 23) {
-      if (session.localMode == 0 && kernel.inputResult != "\r") SendToCaller(kCrLf);
+      if (session.localMode == 0 && terminalHooks.inputResult() != "\r") SendToCaller(kCrLf);
       terminal.cursorRow = 23;
     }
   }

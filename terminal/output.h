@@ -15,6 +15,18 @@ struct TerminalState {
 extern TerminalState terminal;
 void ResetTerminal();
 
+// What the output layer asks of the session kernel above it, which installs its own. The
+// defaults let the layer run without one: no carrier trap, no pauses, no page prompts, no
+// input, time counters left as they are.
+struct TerminalHooks {
+  void (*serviceCarrierEvent)();         // as the outermost output operation ends
+  void (*pauseSeconds)(double seconds);  // after the missing-file reply
+  void (*pressEnterOrExit)();            // between the pages of a text file
+  const std::string& (*inputResult)();   // the text the last input returned
+  void (*updateTimeCounters)();          // before the status rows are drawn
+};
+extern TerminalHooks terminalHooks;
+
 void PrintAt(const std::string& text, int16_t foreground, int16_t background, int16_t blink,
              int16_t bell, int16_t row, int16_t column, int16_t newline, int16_t centre,
              int16_t caseMode, int16_t markup);

@@ -1,5 +1,4 @@
-// The sysop's status rows 24 and 25, the key summary that HOME swaps in, and the time
-// counters the time limit works from.
+// The sysop's status rows 24 and 25 and the key summary that HOME swaps in.
 #include "terminal/status_line.h"
 
 #include <cstdint>
@@ -28,13 +27,12 @@ int PutText(int row, int column, const std::string& text,
   return column;
 }
 
-// Widens the window over the status rows and blanks them in black on white.
+// Widens the window over the status rows and blanks them.
 void BeginStatusRows() {
   ConsoleScreen& screen = Os().Screen();
   screen.SetWindow(1, 25);
   screen.ShowCursor(false);
-  PutText(24, 1, std::string(80, ' '));
-  PutText(25, 1, std::string(80, ' '));
+  BlankStatusRows();
 }
 
 void EndStatusRows() {
@@ -135,24 +133,13 @@ void DrawKeySummary() {
 
 }  // namespace
 
-void UpdateTimeCounters() {
-  LocalTime t = Os().Now();
-  int now = t.hour * 60 + t.minute;
-  if (session.doorStartMinute > now) now += 1440;  // midnight passed since the door started
-  session.minutesInDoor = static_cast<int16_t>(now - session.doorStartMinute);
-  int used = now - session.logonMinute;
-  if (used < 0) used += 1440;
-  session.minutesUsed = static_cast<int16_t>(used);
-  int remaining = session.minutesLeft - session.sysopAdjustMinutes - session.minutesInDoor;
-  // Held in 16 bits: a sysop's extra minutes on top of a large allowance must not wrap the
-  // count negative and end the call.
-  if (remaining < 1) remaining = 0;
-  if (remaining > INT16_MAX) remaining = INT16_MAX;
-  session.minutesRemaining = static_cast<int16_t>(remaining);
+void BlankStatusRows() {
+  PutText(24, 1, std::string(80, ' '));
+  PutText(25, 1, std::string(80, ' '));
 }
 
 void UpdateStatusLine() {
-  UpdateTimeCounters();
+  terminalHooks.updateTimeCounters();
   if (session.localDisplay != -1) return;
   BeginStatusRows();
   terminal.helpLineShown = 0;

@@ -1,7 +1,8 @@
-// The sysop status rows 24 and 25 of the local screen, and the time counters behind them.
+// The sysop status rows 24 and 25 of the local screen; they show the session's time
+// counters as the kernel keeps them.
 #pragma once
 
 void UpdateStatusLine();
 void ToggleHelpLine();
-// The time counters alone (first step of UpdateStatusLine).
-void UpdateTimeCounters();
+// Rows 24 and 25 blank in the status rows' black on white.
+void BlankStatusRows();
