@@ -131,7 +131,7 @@ class PosixPlatform : public Platform {
   }
 
   void Bell() override {
-    BringConsoleUpToDate();
+    RenderConsole();  // the caller's bytes wait for the door's next wait
     terminal_.Bell();
   }
 
@@ -142,6 +142,7 @@ class PosixPlatform : public Platform {
   }
 
   void RestoreTerminal() override {
+    link_.Flush();
     terminal_.Restore();
     link_.RestoreTerminal();
   }
@@ -161,7 +162,13 @@ class PosixPlatform : public Platform {
   CallerLink link_;
   LocalTerminal terminal_{screen_};
 
+  // Before the door waits: what the caller is owed leaves in one write, and the sysop's
+  // terminal shows the screen as it stands.
   void BringConsoleUpToDate() {
+    link_.Flush();
+    RenderConsole();
+  }
+  void RenderConsole() {
     terminal_.Attach(link_);
     terminal_.Render();
   }
