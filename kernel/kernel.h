@@ -14,9 +14,9 @@
 struct KernelState {
   // Command line: the words as given, and the derived facts.
   std::vector<std::string> commandWords;
-  std::string commandLine;    // words joined by one blank, own letter case
-  bool localCommand = false;  // LOCAL as a whole word: the local test session
-  std::string configPath;     // first word, own letter case
+  std::string commandLine;       // words joined by one blank, own letter case
+  bool localCommand = false;     // LOCAL as a whole word: the local test session
+  std::string configPath;        // first word, own letter case
   std::string dropFileArgument;  // -D<path>: this run's drop file in place of line 1
   std::string nodeArgument;      // -N<n>: the node, digits only ("" when not given)
 
@@ -36,6 +36,9 @@ struct KernelState {
   LinkChoice linkChoice;  // from -H<n>, -RAW, -STDIO; the serial device otherwise
   bool serialOpened = false;
   bool carrierTrapArmed = false;
+  // The caller said C at the RIP question: the screens' buttons and mouse fields are live
+  // on the caller's terminal until the door clears them on its way out.
+  bool ripFieldsLive = false;
 
   // Lines of the configuration file after line 4 (lines 5 and 6 for GTUSER.BBS).
   std::vector<std::string> configExtraLines;

@@ -12,9 +12,13 @@
 
 namespace {
 
+bool Exists(const std::string& path, struct stat& info) {
+  return stat(path.c_str(), &info) == 0;
+}
+
 bool Exists(const std::string& path) {
   struct stat info;
-  return stat(path.c_str(), &info) == 0;
+  return Exists(path, info);
 }
 
 char LowerAscii(char c) {
@@ -127,9 +131,10 @@ bool SplitLines(int fd, const std::function<bool(const std::string&)>& line) {
 
 }  // namespace
 
-std::string ResolvePath(const std::string& path) {
+// ResolvePath, with what the file found is in `info`: one stat for a name as written.
+std::string ResolveWithInfo(const std::string& path, struct stat& info) {
   if (path.empty()) return "";
-  if (Exists(path)) return path;
+  if (Exists(path, info)) return path;
   std::vector<std::string> parts = SplitComponents(path);
   std::string result;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -144,7 +149,12 @@ std::string ResolvePath(const std::string& path) {
     if (match.empty()) return "";
     result = prefix + match;
   }
-  return Exists(result) ? result : "";
+  return Exists(result, info) ? result : "";
+}
+
+std::string ResolvePath(const std::string& path) {
+  struct stat info;
+  return ResolveWithInfo(path, info);
 }
 
 bool FileExists(const std::string& path) {
@@ -152,15 +162,19 @@ bool FileExists(const std::string& path) {
 }
 
 bool IsPlainFile(const std::string& path) {
-  return PlainFileSize(path).has_value();
+  return !PlainFilePath(path).empty();
+}
+
+std::string PlainFilePath(const std::string& path) {
+  struct stat info {};
+  std::string found = ResolveWithInfo(path, info);
+  return !found.empty() && S_ISREG(info.st_mode) ? found : "";
 }
 
 std::optional<uint64_t> PlainFileSize(const std::string& path) {
-  std::string found = ResolvePath(path);
   struct stat info {};
-  if (found.empty() || stat(found.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return std::nullopt;
-  }
+  std::string found = ResolveWithInfo(path, info);
+  if (found.empty() || !S_ISREG(info.st_mode)) return std::nullopt;
   return static_cast<uint64_t>(info.st_size);
 }
 
@@ -169,13 +183,17 @@ namespace {
 // A regular file opened for reading; -1 (errno set) when it is missing, cannot be opened
 // or is something else.
 int OpenPlainFile(const std::string& path) {
-  std::string found = ResolvePath(path);
-  if (found.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
   // Without O_NONBLOCK, open() of a FIFO waits for a writer that may never come.
-  int fd = open(found.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = path.empty() ? -1 : open(path.c_str(), kFlags);  // the name as written first
+  if (fd < 0 && (path.empty() || errno == ENOENT || errno == ENOTDIR)) {
+    std::string found = ResolvePath(path);
+    if (found.empty()) {
+      errno = ENOENT;
+      return -1;
+    }
+    fd = open(found.c_str(), kFlags);
+  }
   if (fd < 0) return -1;
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

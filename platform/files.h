@@ -21,6 +21,9 @@ std::string ResolvePath(const std::string& path);
 bool FileExists(const std::string& path);  // ResolvePath(path) is not empty
 // A regular file is there (not a folder, a pipe or a device), as a search for files finds.
 bool IsPlainFile(const std::string& path);
+// The path of the regular file `path` names, found as ResolvePath finds it, with one
+// lookup; empty when there is none.
+std::string PlainFilePath(const std::string& path);
 // The size of the regular file at `path`; nullopt when there is none.
 std::optional<uint64_t> PlainFileSize(const std::string& path);
 

@@ -22,7 +22,9 @@ void Print(const std::string& text, int16_t colour, int16_t row, int16_t column)
 
 // The sysop's local test: LOCAL as a whole word, the same rule the start-up and the exit
 // use, so a path that merely contains the letters never turns a caller's run local.
-bool LocalCommand() { return kernel.localCommand; }
+bool LocalCommand() {
+  return kernel.localCommand;
+}
 
 // With the local display off the sysop sees only who is in the door and since when.
 void ShowLocalDisplayOffNotice() {
@@ -42,7 +44,10 @@ void AskRipQuestion() {
   for (;;) {
     std::string key = WaitForPollKey();
     if (key == "Q") LeaveDoor("N");
-    if (key == "C") return;
+    if (key == "C") {
+      kernel.ripFieldsLive = true;
+      return;
+    }
     // The time-out result asks again; an idle caller is still ended by the kernel.
   }
 }

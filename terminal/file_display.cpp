@@ -26,7 +26,8 @@ std::string TrimBlanks(const std::string& name) {
 // The trimmed name's path, or "" after the missing-file reply.
 std::string FindFile(const std::string& fileName) {
   std::string name = TrimBlanks(fileName);
-  if (!name.empty() && IsPlainFile(name)) return ResolvePath(name);
+  std::string path = name.empty() ? "" : PlainFilePath(name);
+  if (!path.empty()) return path;
   NewLines(1);
   PrintAt("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
   PauseSeconds(2);
