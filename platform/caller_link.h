@@ -14,6 +14,10 @@
 // The device behind comPort `port`: $TALLYMO_COM<port> when set, else /dev/ttyS<port-1>.
 std::string SerialDevicePath(int port);
 
+// A TCP connection to `host` (a name or an address) on `port`, for the -C link: the
+// socket, or -1 with `why` saying what failed.
+int ConnectTcp(const std::string& host, int port, std::string& why);
+
 // True when the two descriptors reach the same terminal or file.
 bool SameDevice(int a, int b);
 

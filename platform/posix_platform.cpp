@@ -103,6 +103,10 @@ class PosixPlatform : public Platform {
     terminal_.DetachIfShared(link_);
   }
 
+  int ConnectToHost(const std::string& host, int port, std::string& why) override {
+    return ConnectTcp(host, port, why);
+  }
+
   int SerialOpen(const SerialSettings& settings) override {
     int status = link_.Open(settings);
     if (terminal_.Attached()) {
