@@ -242,18 +242,26 @@ FileReader::~FileReader() {
   if (fd_ >= 0) close(fd_);
 }
 
+// Reads the next piece ahead; false at the end of the file or on an error.
+bool FileReader::Fill() {
+  constexpr size_t kAhead = 65536;
+  buffer_.resize(kAhead);
+  at_ = 0;
+  ssize_t got = ReadPiece(fd_, buffer_.data(), kAhead);
+  failed_ = got < 0;
+  buffer_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return !buffer_.empty();
+}
+
 std::string FileReader::Read(size_t size) {
   std::string bytes;
-  if (fd_ < 0 || failed_) return bytes;
-  char buffer[65536];
-  while (bytes.size() < size) {
-    ssize_t got = ReadPiece(fd_, buffer, std::min(sizeof buffer, size - bytes.size()));
-    if (got < 0) {
-      failed_ = true;
-      return "";
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
+  if (fd_ < 0) return bytes;
+  while (bytes.size() < size && !failed_) {
+    if (at_ == buffer_.size() && !Fill()) break;
+    size_t take = std::min(size - bytes.size(), buffer_.size() - at_);
+    bytes.append(buffer_, at_, take);
+    at_ += take;
   }
+  if (failed_) bytes.clear();
   return bytes;
 }

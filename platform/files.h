@@ -59,13 +59,16 @@ class FileReader {
 
   bool IsOpen() const { return fd_ >= 0; }
   // The next `size` bytes, fewer only at the end of the file; "" at the end or after a
-  // read error (Failed() tells which).
+  // read error (Failed() tells which). Small reads are served from one larger read.
   std::string Read(size_t size);
   bool Failed() const { return failed_; }
 
  private:
   int fd_ = -1;
   bool failed_ = false;
+  std::string buffer_;  // read ahead, not yet handed out
+  size_t at_ = 0;
+  bool Fill();
 };
 
 // Outcome of a write: 0 when it worked, else the door's file error number
