@@ -85,10 +85,9 @@ void Require(const std::string& problem) {
 
 std::unique_ptr<DoorProcess> StartDoorAt(const BenchOptions& options, const DoorDirectory& dir,
                                          const PollFiles& files, const Caller& caller,
-                                         DoorStage stage) {
+                                         DoorStage stage, CallerLink link) {
   std::string config = AddCaller(dir, caller);
-  auto door = std::make_unique<DoorProcess>(
-      DoorLaunchFor(options.doorBinary, dir, config, CallerLink::kTelnetSocket));
+  auto door = std::make_unique<DoorProcess>(DoorLaunchFor(options.doorBinary, dir, config, link));
   Require(Expect(*door, "RIP question", kRipQuestion));
   if (stage == DoorStage::kRipQuestion) return door;
   door->Consume();
@@ -101,10 +100,12 @@ std::unique_ptr<DoorProcess> StartDoorAt(const BenchOptions& options, const Door
   return door;
 }
 
-std::unique_ptr<DoorProcess> StartBaseline(const BenchOptions& options, const DoorDirectory& dir) {
+std::unique_ptr<DoorProcess> StartBaseline(const BenchOptions& options, const DoorDirectory& dir,
+                                           CallerLink link, const std::vector<std::string>& words) {
   DoorLaunch launch;
   launch.binary = options.baselineBinary;
   launch.workDir = dir.Path();
-  launch.link = CallerLink::kRawSocket;
+  launch.link = link;
+  launch.args = words;
   return std::make_unique<DoorProcess>(launch);
 }

@@ -47,9 +47,13 @@ enum class DoorStage { kRipQuestion, kTitle, kMenu };
 // std::runtime_error with what the door sent when it does not get there.
 std::unique_ptr<DoorProcess> StartDoorAt(const BenchOptions& options, const DoorDirectory& dir,
                                          const PollFiles& files, const Caller& caller,
-                                         DoorStage stage);
-// The echo program on a raw socket, as the door would be started.
-std::unique_ptr<DoorProcess> StartBaseline(const BenchOptions& options, const DoorDirectory& dir);
+                                         DoorStage stage,
+                                         CallerLink link = CallerLink::kTelnetSocket);
+// The echo program on a raw socket (or `link`), as the door would be started; `words`
+// go on its command line.
+std::unique_ptr<DoorProcess> StartBaseline(const BenchOptions& options, const DoorDirectory& dir,
+                                           CallerLink link = CallerLink::kRawSocket,
+                                           const std::vector<std::string>& words = {});
 // Throws std::runtime_error(what) when `problem` is not empty.
 void Require(const std::string& problem);
 
@@ -59,3 +63,5 @@ Rows RunHangUpBench(const BenchOptions& options);
 Rows RunMemoryBench(const BenchOptions& options);
 Rows RunCrowdBench(const BenchOptions& options);
 Rows RunAttachBench(const BenchOptions& options);
+Rows RunWritesBench(const BenchOptions& options);
+Rows RunPictureBench(const BenchOptions& options);

@@ -1,8 +1,9 @@
 // The door's command line: the configuration path, the LOCAL test word, the serial
 // options of the old DOS form (/FD, /n, *%IRQ%), the link words of this host
-// (-H<n>, -RAW, -STDIO) and the words that name this run's drop file (-D<path>, -N<n>).
+// (-H<n>, -C<port>, -RAW, -STDIO) and the words that name this run's drop file (-D<path>, -N<n>).
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,35 @@ int16_t InterruptFromOptions(const std::string& options) {
   return NumberField16(options.substr(std::min(start, options.size()), 2));
 }
 
-// -H<n> names an inherited socket, -RAW makes it plain bytes, -STDIO uses standard input
-// and output. When both -H and -STDIO are given, the last one wins.
-LinkChoice LinkFromWords() {
+// Where -C<port> or -C<host>:<port> tells the door to connect; loopback when no host is
+// given. A port that is no number from 1 to 65535 stays 0 and cannot be reached.
+struct ConnectTarget {
+  std::string word;  // as given, for the diagnostic
+  std::string host = "127.0.0.1";
+  int port = 0;
+};
+
+ConnectTarget TargetFromWord(const std::string& word) {
+  ConnectTarget target{word};
+  std::string rest = word.substr(2);
+  size_t colon = rest.rfind(':');
+  std::string port = colon == std::string::npos ? rest : rest.substr(colon + 1);
+  if (colon != std::string::npos) {
+    std::string host = rest.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+      host = host.substr(1, host.size() - 2);  // [::1]:2000
+    }
+    if (!host.empty()) target.host = host;
+  }
+  if (IsDigits(port) && port.size() <= 5 && std::stoi(port) >= 1 && std::stoi(port) <= 65535) {
+    target.port = std::stoi(port);
+  }
+  return target;
+}
+
+// -H<n> names an inherited socket, -C a host to connect to, -RAW makes the socket plain
+// bytes, -STDIO uses standard input and output. Of several link words the last one wins.
+LinkChoice LinkFromWords(std::optional<ConnectTarget>& connect) {
   LinkChoice choice;
   bool raw = false;
   for (size_t i = 1; i < kernel.commandWords.size(); ++i) {
@@ -56,9 +83,14 @@ LinkChoice LinkFromWords() {
       raw = true;
     } else if (word == "-STDIO") {
       choice = LinkChoice{LinkKind::kStdio, -1};
+      connect.reset();
     } else if (word.compare(0, 2, "-H") == 0 && word.size() <= 11 && IsDigits(word.substr(2))) {
       // At most nine digits, so the number always fits.
       choice = LinkChoice{LinkKind::kTelnetSocket, std::stoi(word.substr(2))};
+      connect.reset();
+    } else if (word.compare(0, 2, "-C") == 0 && word.size() > 2) {
+      choice = LinkChoice{LinkKind::kTelnetSocket, -1};
+      connect = TargetFromWord(kernel.commandWords[i]);
     }
   }
   if (raw && choice.kind == LinkKind::kTelnetSocket) choice.kind = LinkKind::kRawSocket;
@@ -77,6 +109,17 @@ void DropFileWordsFromLine() {
     if (head == "-D" && !rest.empty()) kernel.dropFileArgument = rest;
     if (head == "-N" && rest.size() <= 9 && IsDigits(rest)) kernel.nodeArgument = rest;
   }
+}
+
+// The host waits for the door to call; without the connection there is no caller, so
+// the run ends before anything is shown or read.
+int ConnectToHost(const ConnectTarget& target) {
+  std::string why = "not a port from 1 to 65535";
+  int socket = target.port == 0 ? -1 : Os().ConnectToHost(target.host, target.port, why);
+  if (socket >= 0) return socket;
+  Os().Diagnostic("caller link " + target.word + ": cannot connect to " + target.host + ":" +
+                  std::to_string(target.port) + ": " + why);
+  throw DoorExit{};
 }
 
 }  // namespace
@@ -99,6 +142,8 @@ void ApplyCommandLineOptions() {
     kernel.comIrq = InterruptFromOptions(options);
   }
   if (options.find("/FD") != std::string::npos) kernel.fossilMode = 1;
-  kernel.linkChoice = LinkFromWords();
+  std::optional<ConnectTarget> connect;
+  kernel.linkChoice = LinkFromWords(connect);
   DropFileWordsFromLine();
+  if (connect && !kernel.localCommand) kernel.linkChoice.descriptor = ConnectToHost(*connect);
 }

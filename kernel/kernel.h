@@ -39,6 +39,9 @@ struct KernelState {
   LinkChoice linkChoice;  // from -H<n>, -RAW, -STDIO; the serial device otherwise
   bool serialOpened = false;
   bool carrierTrapArmed = false;
+  // The caller said C at the RIP question: the screens' buttons and mouse fields are live
+  // on the caller's terminal until the door clears them on its way out.
+  bool ripFieldsLive = false;
 
   // Where the caller is in the door, for the sysop's list of nodes; the door's flow says.
   std::string doorPlace = "starting";

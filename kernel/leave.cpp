@@ -39,6 +39,14 @@ void SayGoodbye() {
   PrintAt(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
 }
 
+// The last RIP screen's buttons would still send V, H or Q to the BBS after the door
+// has gone: a caller still on the line gets the RIP line that removes every mouse field.
+void ClearRipFields() {
+  if (!kernel.ripFieldsLive || session.localMode != 0 || !kernel.serialOpened) return;
+  kernel.ripFieldsLive = false;
+  if (!Os().SerialCarrierLost()) Os().SerialSend("\r\n!|1K\r\n");
+}
+
 bool KnownDropFileType() {
   return ActiveDropFileFormat() != nullptr;
 }
@@ -56,6 +64,7 @@ void LeaveDoor(const std::string& mode) {
     // The local test session read no drop file and writes none.
     Os().Screen().Write("\r\nReturning you to DOS\r\n");
   } else {
+    ClearRipFields();
     if (UpperCase(mode) == "Y") SayGoodbye();
     if (KnownDropFileType()) {
       WriteDropFile();

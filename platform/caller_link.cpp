@@ -1,6 +1,8 @@
 #include "platform/caller_link.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -73,6 +75,7 @@ bool SameDevice(int a, int b) {
 }
 
 CallerLink::~CallerLink() {
+  Flush();
   CloseSerial();
   RestoreTerminal();
 }
@@ -155,12 +158,26 @@ bool CallerLink::PrepareInherited() {
     struct stat st;
     isSocket_ = fstat(socketFd_, &st) == 0 && S_ISSOCK(st.st_mode);
     SetCloseOnExec(socketFd_);  // a child (the sysop's shell) never gets the caller
+    if (isSocket_) TakeOverDelay();
   }
   prepared_ = true;
   return true;
 }
 
+// The door sends each answer in one write when it is about to wait, so Nagle's delay
+// would only hold a redraw's tail back for the caller's acknowledgement. The BBS keeps
+// the socket after the door, so its own setting is noted and given back.
+void CallerLink::TakeOverDelay() {
+  int own = 0;
+  socklen_t size = sizeof own;
+  if (getsockopt(socketFd_, IPPROTO_TCP, TCP_NODELAY, &own, &size) != 0 || own != 0) return;
+  int on = 1;
+  noDelaySet_ = setsockopt(socketFd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+  savedNoDelay_ = own;
+}
+
 void CallerLink::Close() {
+  Flush();
   if (kind_ == LinkKind::kSerial) {
     CloseSerial();
   } else {
@@ -186,15 +203,27 @@ int CallerLink::OutputFd() const {
 
 void CallerLink::Send(std::string_view bytes) {
   if (!open_ || bytes.empty()) return;
-  if (CarrierKnownLost() || DcdOff()) {
+  if (CarrierKnownLost()) {
     RaiseEvent();
     return;
   }
-  bool sent = kind_ == LinkKind::kTelnetSocket ? WriteAll(TelnetEncode(bytes)) : WriteAll(bytes);
-  if (!sent) {
-    LoseCarrier();
-    RaiseEvent();
+  if (kind_ == LinkKind::kTelnetSocket) {
+    outgoing_ += TelnetEncode(bytes);
+  } else {
+    outgoing_.append(bytes);
   }
+  if (outgoing_.size() >= kSendAt) Flush();
+}
+
+// Bytes held were sent while the line was up, so they are written even when the input
+// has ended since (a pipe's caller may still read); a dead line fails the write.
+void CallerLink::Flush() {
+  if (outgoing_.empty()) return;
+  bool sent = open_ && !DcdOff() && WriteAll(outgoing_);
+  outgoing_.clear();
+  if (sent) return;
+  if (open_) LoseCarrier();
+  RaiseEvent();
 }
 
 bool CallerLink::WriteAll(std::string_view bytes) {
@@ -337,6 +366,11 @@ void CallerLink::ReapplyLineModes() {
 }
 
 void CallerLink::RestoreTerminal() {
+  Flush();  // the last answer leaves before the socket gets its own setting back
+  if (noDelaySet_) {
+    noDelaySet_ = false;
+    setsockopt(socketFd_, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, sizeof savedNoDelay_);
+  }
   if (!stdinRaw_) return;
   stdinRaw_ = false;
   DisarmStdinRestore();

@@ -14,8 +14,15 @@
 // The device behind comPort `port`: $TALLYMO_COM<port> when set, else /dev/ttyS<port-1>.
 std::string SerialDevicePath(int port);
 
+// A TCP connection to `host` (a name or an address) on `port`, for the -C link: the
+// socket, or -1 with `why` saying what failed.
+int ConnectTcp(const std::string& host, int port, std::string& why);
+
 // True when the two descriptors reach the same terminal or file.
 bool SameDevice(int a, int b);
+
+// Output held before the link writes it anyway: one large write, a few for a big picture.
+constexpr size_t kSendAt = 16 * 1024;
 
 class CallerLink {
  public:
@@ -30,8 +37,15 @@ class CallerLink {
   bool EverOpened() const { return everOpened_; }
 
   int Open(const SerialSettings& settings);
+  // Sends what is held first; the link stays as the BBS gave it.
   void Close();
+  // Holds the bytes for one write when the door next waits (Flush), so an answer leaves
+  // whole instead of one small packet per output call; sends at once past kSendAt.
   void Send(std::string_view bytes);
+  // Writes what Send holds. A write that fails drops the rest and records the carrier
+  // loss, which the door acts on like any other.
+  void Flush();
+  size_t HeldOutput() const { return outgoing_.size(); }
   int ReadByte();
   // Looks at the line (reads what is waiting, the modem's DCD) before answering.
   bool CarrierLost();
@@ -52,7 +66,8 @@ class CallerLink {
   bool SharesDevice(int fd) const;
   // Sets the link's terminal modes again (after someone else restored that device).
   void ReapplyLineModes();
-  // Gives a raw-mode standard input its saved modes back (idempotent).
+  // Gives a raw-mode standard input its saved modes back and a TCP socket its own
+  // delay setting (idempotent).
   void RestoreTerminal();
 
  private:
@@ -71,7 +86,10 @@ class CallerLink {
   termios serialSaved_{}, serialRaw_{};
   bool stdinRaw_ = false;
   termios stdinSaved_{}, stdinRawModes_{};
+  bool noDelaySet_ = false;  // TCP_NODELAY turned on by the door; savedNoDelay_ was its own
+  int savedNoDelay_ = 0;
   TelnetDecoder telnet_;
+  std::string outgoing_;  // sent by the door, not yet written
   std::string received_;
   size_t readPos_ = 0;
 
@@ -80,6 +98,7 @@ class CallerLink {
   bool OpenSerial(const SerialSettings& settings);
   void CloseSerial();
   bool PrepareInherited();
+  void TakeOverDelay();
   void ReadAvailable();
   void ReadOnce();
   void Received(std::string_view bytes);

@@ -111,6 +111,7 @@ class KeyDecoder {
  private:
   std::string pending_;           // bytes that may begin an unfinished sequence
   std::deque<std::string> keys_;  // decoded keys, each 1 or 2 bytes
-  bool droppingOverlong_ = false;  // inside the rest of a sequence too long to hold
+  bool skippingCsi_ = false;      // inside an overlong sequence being dropped
   void Decode(bool flush);
+  std::size_t SkipOverlong(std::string_view bytes);
 };

@@ -5,15 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
+bool Exists(const std::string& path, struct stat& info) {
+  return stat(path.c_str(), &info) == 0;
+}
+
 bool Exists(const std::string& path) {
   struct stat info;
-  return stat(path.c_str(), &info) == 0;
+  return Exists(path, info);
 }
 
 char LowerAscii(char c) {
@@ -55,63 +60,81 @@ std::vector<std::string> SplitComponents(const std::string& path) {
   return parts;
 }
 
-// Reads an open descriptor to its end; false on a read error (a directory, say).
-bool ReadAll(int fd, std::string& bytes) {
-  char buffer[65536];
-  while (true) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    bytes.append(buffer, static_cast<size_t>(got));
+// Reads one piece into `buffer`; its size, 0 at the end, -1 on an error.
+ssize_t ReadPiece(int fd, char* buffer, size_t size) {
+  for (;;) {
+    ssize_t got = read(fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
   }
 }
 
-// Writes every byte, the first write() carrying the whole buffer.
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    done += static_cast<size_t>(put);
+// Splits a file into lines as it is read, holding one piece and one line at a time.
+class LineSplitter {
+ public:
+  explicit LineSplitter(int fd) : fd_(fd) {}
+
+  // The next line in `line`; false at the end of the file or on a read error.
+  bool Next(std::string& line) {
+    line.clear();
+    for (;;) {
+      if (at_ == size_ && !Refill()) return Cut(line);  // a last line without an ending
+      const char* from = buffer_ + at_;
+      const char* end = static_cast<const char*>(memchr(from, '\n', size_ - at_));
+      size_t length = end ? static_cast<size_t>(end - from) : size_ - at_;
+      Keep(line, from, length);
+      at_ += length;
+      if (!end) continue;
+      ++at_;  // the LF
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      Cut(line);
+      return true;
+    }
   }
-  return true;
-}
+  bool Failed() const { return failed_; }
 
-mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0644 & ~mask;
-}
+ private:
+  int fd_;
+  char buffer_[65536];
+  size_t at_ = 0, size_ = 0;
+  bool failed_ = false;
 
-// The file a replacement lands on: a symbolic link keeps pointing at the new content.
-std::string ReplacementTarget(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char real[PATH_MAX];
-  return realpath(path.c_str(), real) ? std::string(real) : path;
-}
+  bool Refill() {
+    ssize_t got = ReadPiece(fd_, buffer_, sizeof buffer_);
+    failed_ = got < 0;
+    at_ = 0;
+    size_ = got > 0 ? static_cast<size_t>(got) : 0;
+    return size_ > 0;
+  }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+  // True when the line holds anything.
+  static bool Cut(std::string& line) {
+    if (line.size() > kMaxLineBytes) line.resize(kMaxLineBytes);
+    return !line.empty();
+  }
 
-// Makes the rename itself durable; a failure here leaves a good file, so it is ignored.
-void SyncDirectory(const std::string& path) {
-  int fd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  // One byte past the bound is kept so a CR before the LF can still be told apart.
+  static void Keep(std::string& line, const char* from, size_t length) {
+    size_t room = kMaxLineBytes + 1 - std::min(line.size(), kMaxLineBytes + 1);
+    line.append(from, std::min(length, room));
+  }
+};
+
+// Runs `line` over the lines of an open file; false on a read error.
+bool SplitLines(int fd, const std::function<bool(const std::string&)>& line) {
+  auto splitter = std::make_unique<LineSplitter>(fd);
+  std::string text;
+  while (splitter->Next(text)) {
+    if (!line(text)) return true;
+  }
+  return !splitter->Failed();
 }
 
 }  // namespace
 
-std::string ResolvePath(const std::string& path) {
+// ResolvePath, with what the file found is in `info`: one stat for a name as written.
+std::string ResolveWithInfo(const std::string& path, struct stat& info) {
   if (path.empty()) return "";
-  if (Exists(path)) return path;
+  if (Exists(path, info)) return path;
   std::vector<std::string> parts = SplitComponents(path);
   std::string result;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -126,7 +149,12 @@ std::string ResolvePath(const std::string& path) {
     if (match.empty()) return "";
     result = prefix + match;
   }
-  return Exists(result) ? result : "";
+  return Exists(result, info) ? result : "";
+}
+
+std::string ResolvePath(const std::string& path) {
+  struct stat info;
+  return ResolveWithInfo(path, info);
 }
 
 bool FileExists(const std::string& path) {
@@ -134,99 +162,106 @@ bool FileExists(const std::string& path) {
 }
 
 bool IsPlainFile(const std::string& path) {
-  std::string found = ResolvePath(path);
-  struct stat info {};
-  return !found.empty() && stat(found.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return !PlainFilePath(path).empty();
 }
 
-std::optional<std::string> ReadFileBytes(const std::string& path) {
-  std::string resolved = ResolvePath(path);
-  if (resolved.empty()) return std::nullopt;
-  int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  bool ok = ReadAll(fd, bytes);
+std::string PlainFilePath(const std::string& path) {
+  struct stat info {};
+  std::string found = ResolveWithInfo(path, info);
+  return !found.empty() && S_ISREG(info.st_mode) ? found : "";
+}
+
+std::optional<uint64_t> PlainFileSize(const std::string& path) {
+  struct stat info {};
+  std::string found = ResolveWithInfo(path, info);
+  if (found.empty() || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<uint64_t>(info.st_size);
+}
+
+namespace {
+
+// A regular file opened for reading; -1 (errno set) when it is missing, cannot be opened
+// or is something else.
+int OpenPlainFile(const std::string& path) {
+  // Without O_NONBLOCK, open() of a FIFO waits for a writer that may never come.
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = path.empty() ? -1 : open(path.c_str(), kFlags);  // the name as written first
+  if (fd < 0 && (path.empty() || errno == ENOENT || errno == ENOTDIR)) {
+    std::string found = ResolvePath(path);
+    if (found.empty()) {
+      errno = ENOENT;
+      return -1;
+    }
+    fd = open(found.c_str(), kFlags);
+  }
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = EINVAL;  // reported as a file that cannot be accessed
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+bool ForEachTextLine(const std::string& path, const std::function<bool(const std::string&)>& line) {
+  int fd = OpenPlainFile(path);
+  if (fd < 0) return false;
+  bool ok = SplitLines(fd, line);
+  int err = errno;
   close(fd);
-  if (!ok) return std::nullopt;
-  return bytes;
+  errno = err;
+  return ok;
 }
 
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
-  std::optional<std::string> bytes = ReadFileBytes(path);
-  if (!bytes) return std::nullopt;
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes->size()) {
-    size_t end = bytes->find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(bytes->substr(start));  // a last line without an ending
-      break;
-    }
-    size_t length = end - start;
-    if (length > 0 && (*bytes)[end - 1] == '\r') --length;
-    lines.push_back(bytes->substr(start, length));
-    start = end + 1;
-  }
+  bool ok = ForEachTextLine(path, [&lines](const std::string& line) {
+    lines.push_back(line);
+    return lines.size() < kMaxTextLines;
+  });
+  if (!ok) return std::nullopt;
   return lines;
 }
 
-int FileErrorFromErrno(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-      return 61;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return 70;
-    case ENOENT:
-    case ENOTDIR:
-      return 76;
-    case EIO:
-      return 57;
-    default:
-      return 75;
-  }
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+  FileReader file(path);
+  if (!file.IsOpen()) return std::nullopt;
+  std::string bytes = file.Read(kMaxWholeFileBytes + 1);
+  if (file.Failed() || bytes.size() > kMaxWholeFileBytes) return std::nullopt;
+  return bytes;
 }
 
-FileError ReplaceFile(const std::string& path, const std::string& bytes) {
-  std::string target = ReplacementTarget(path);
-  struct stat old;
-  mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-  std::string temporary = target + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return FileErrorFromErrno(errno);
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(temporary.c_str());
-    return FileErrorFromErrno(err);
-  }
-  SyncDirectory(target);
-  return 0;
+FileReader::FileReader(const std::string& path) : fd_(OpenPlainFile(path)) {}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) close(fd_);
 }
 
-FileError AppendToFile(const std::string& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return FileErrorFromErrno(errno);
-  bool ok = WriteAll(fd, bytes);
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  return ok ? 0 : FileErrorFromErrno(err);
+// Reads the next piece ahead; false at the end of the file or on an error.
+bool FileReader::Fill() {
+  constexpr size_t kAhead = 65536;
+  buffer_.resize(kAhead);
+  at_ = 0;
+  ssize_t got = ReadPiece(fd_, buffer_.data(), kAhead);
+  failed_ = got < 0;
+  buffer_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return !buffer_.empty();
 }
 
-FileError TruncateFile(const std::string& path, size_t size) {
-  if (truncate(path.c_str(), static_cast<off_t>(size)) != 0) return FileErrorFromErrno(errno);
-  return 0;
+std::string FileReader::Read(size_t size) {
+  std::string bytes;
+  if (fd_ < 0) return bytes;
+  while (bytes.size() < size && !failed_) {
+    if (at_ == buffer_.size() && !Fill()) break;
+    size_t take = std::min(size - bytes.size(), buffer_.size() - at_);
+    bytes.append(buffer_, at_, take);
+    at_ += take;
+  }
+  if (failed_) bytes.clear();
+  return bytes;
 }

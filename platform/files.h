@@ -1,8 +1,16 @@
 // File helpers over the host's file system. The door names files the DOS way (upper
 // case, relative to the door directory); Linux names are case-sensitive, so a name that
 // is not found as written is looked up component by component ignoring case.
+//
+// Every file read from outside (configuration, drop files, poll files, screens) is opened
+// without blocking and must be a regular file: a FIFO with no writer, a device such as
+// /dev/zero (or a symbolic link to one) or a folder is refused as a file that cannot be
+// opened. Reading is bounded, so no file of any size fills memory.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,21 +21,70 @@ std::string ResolvePath(const std::string& path);
 bool FileExists(const std::string& path);  // ResolvePath(path) is not empty
 // A regular file is there (not a folder, a pipe or a device), as a search for files finds.
 bool IsPlainFile(const std::string& path);
+// The path of the regular file `path` names, found as ResolvePath finds it, with one
+// lookup; empty when there is none.
+std::string PlainFilePath(const std::string& path);
+// The size of the regular file at `path`; nullopt when there is none.
+std::optional<uint64_t> PlainFileSize(const std::string& path);
+
+// Bounds of a text read: at most this many lines are taken, each at most this long. A
+// longer line keeps its first kMaxLineBytes bytes and the rest of it, up to its line
+// end, is skipped; the next line starts after that end.
+constexpr size_t kMaxTextLines = 256;
+constexpr size_t kMaxLineBytes = 4096;
 
 // A text file as lines: CR LF or a bare LF ends a line (neither is kept); a last line
 // without an ending counts when it is not empty. Bytes pass through unchanged, NUL
-// included. nullopt when the file cannot be opened.
+// included. Lines past kMaxTextLines are not read. nullopt when the file cannot be opened
+// or read, or is not a regular file.
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
-// The whole file's bytes, nullopt when it cannot be opened.
+// Every line of a list whose length is its data (the voter list): lines as ReadTextLines
+// has them, cut at kMaxLineBytes, handed over one at a time with no bound on their count;
+// `line` returns false to stop. False when the file cannot be opened or read.
+bool ForEachTextLine(const std::string& path, const std::function<bool(const std::string&)>& line);
+
+// Bytes a whole-file read takes at most.
+constexpr size_t kMaxWholeFileBytes = kMaxTextLines * kMaxLineBytes;
+// The whole file's bytes; nullopt when it cannot be opened or read, is not a regular
+// file, or is larger than kMaxWholeFileBytes (a partial copy would pass for the file).
 std::optional<std::string> ReadFileBytes(const std::string& path);
+
+// A regular file read in pieces from its start, never whole: for picture files of any size.
+class FileReader {
+ public:
+  explicit FileReader(const std::string& path);  // found as ResolvePath finds it
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // The next `size` bytes, fewer only at the end of the file; "" at the end or after a
+  // read error (Failed() tells which). Small reads are served from one larger read.
+  std::string Read(size_t size);
+  bool Failed() const { return failed_; }
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string buffer_;  // read ahead, not yet handed out
+  size_t at_ = 0;
+  bool Fill();
+};
 
 // Outcome of a write: 0 when it worked, else the door's file error number
 // (61 disk full, 70 permission denied, 75 path/file access error, 76 path not found).
 using FileError = int;
 
-// Replaces `path` whole: writes a temporary file beside it, flushes it to disk and
-// renames it over the old one, so a crash or a full disk leaves the old or the new file.
+// Replaces `path` whole: writes a temporary file beside it (ReplacementTemporaryPrefix
+// plus the process id), flushes it to disk and renames it over the old one, so a crash or
+// a full disk leaves the old or the new file. The new file keeps the old one's mode and,
+// where the process may give it, its owner and group. A symbolic link keeps pointing at
+// the new content. Where the file may be written but its folder not (no temporary can be
+// made), the file is rewritten in place and flushed instead.
 FileError ReplaceFile(const std::string& path, const std::string& bytes);
+// The name of a replacement's temporary file without the process id: ".<name>.tmp-" in
+// the folder of `path`. Only files so named are the door's own leftovers.
+std::string ReplacementTemporaryPrefix(const std::string& path);
 // Appends `bytes` with one write (whole lines stay whole when several nodes append);
 // creates the file when missing.
 FileError AppendToFile(const std::string& path, const std::string& bytes);

@@ -8,10 +8,10 @@
 namespace {
 
 constexpr char kEsc = 27;
-// Parameters longer than this are not a key; the sequence is dropped. An unfinished one
-// is held at most kMaxHeld bytes.
+// Parameters longer than this are not a key; the sequence is dropped through its final
+// byte. An unfinished one is never held longer: once past the bound its bytes are dropped
+// as they come, so the answer is the same however the sequence is split.
 constexpr std::size_t kMaxCsi = 16;
-constexpr std::size_t kMaxHeld = 256;
 
 // PC scan codes of the extended keys.
 enum Scan : unsigned char {
@@ -128,7 +128,17 @@ std::string CsiKey(std::string_view params, char final) {
 // empty when those bytes are dropped), or 0 when they may still grow into a sequence.
 using Step = std::size_t;
 
-Step DecodeCsi(std::string_view bytes, bool flush, std::string& key) {
+bool IsCsiParameter(char c) {
+  return c >= 0x20 && c <= 0x3F;
+}
+
+bool IsCsiFinal(char c) {
+  return c >= 0x40 && c <= 0x7E;
+}
+
+// `overlong` is set when an unfinished sequence passed the bound and was dropped: the
+// rest of it, still to come, is dropped too.
+Step DecodeCsi(std::string_view bytes, bool flush, std::string& key, bool& overlong) {
   if (bytes.size() >= 3 && bytes[2] == '[') {  // Linux console F1-F5: ESC [ [ A..E
     if (bytes.size() == 3) {
       if (!flush) return 0;
@@ -140,9 +150,12 @@ Step DecodeCsi(std::string_view bytes, bool flush, std::string& key) {
     return final >= 0x20 ? 4 : 3;
   }
   std::size_t i = 2;
-  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
+  while (i < bytes.size() && IsCsiParameter(bytes[i])) ++i;
   if (i == bytes.size()) {
-    if (i > kMaxHeld) return i;  // nothing a keyboard sends: let it go
+    if (i - 2 > kMaxCsi) {
+      overlong = true;  // nothing a keyboard sends: let it go
+      return i;
+    }
     if (!flush) return 0;
     key.assign(1, kEsc);  // cut short: the keys as typed
     return 1;
@@ -169,14 +182,14 @@ Step DecodeSs3(std::string_view bytes, bool flush, std::string& key) {
   return 3;
 }
 
-Step DecodeEscape(std::string_view bytes, bool flush, std::string& key) {
+Step DecodeEscape(std::string_view bytes, bool flush, std::string& key, bool& overlong) {
   if (bytes.size() == 1) {
     if (!flush) return 0;
     key.assign(1, kEsc);
     return 1;
   }
   char next = bytes[1];
-  if (next == '[') return DecodeCsi(bytes, flush, key);
+  if (next == '[') return DecodeCsi(bytes, flush, key, overlong);
   if (next == 'O') return DecodeSs3(bytes, flush, key);
   if (next == kEsc) {
     key.assign(1, kEsc);  // Esc pressed twice: the second may begin a sequence
@@ -218,9 +231,9 @@ Step DecodeUtf8(std::string_view bytes, bool flush, std::string& key) {
   return length;
 }
 
-Step DecodeKey(std::string_view bytes, bool flush, std::string& key) {
+Step DecodeKey(std::string_view bytes, bool flush, std::string& key, bool& overlong) {
   unsigned char c = static_cast<unsigned char>(bytes[0]);
-  if (c == kEsc) return DecodeEscape(bytes, flush, key);
+  if (c == kEsc) return DecodeEscape(bytes, flush, key, overlong);
   if (c >= 0x80) return DecodeUtf8(bytes, flush, key);
   if (c == 0x7F || c == '\b') {
     key = "\b";
@@ -252,35 +265,32 @@ std::string KeyDecoder::NextKey() {
 
 void KeyDecoder::Flush() {
   Decode(true);
+  skippingCsi_ = false;  // the quiet gap ends whatever was cut off
+}
+
+// The rest of an overlong sequence: parameters and its final byte are dropped; any other
+// byte breaks it off and is decoded as itself.
+std::size_t KeyDecoder::SkipOverlong(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size() && IsCsiParameter(bytes[i])) ++i;
+  if (i == bytes.size()) return i;
+  skippingCsi_ = false;
+  return IsCsiFinal(bytes[i]) ? i + 1 : i;
 }
 
 void KeyDecoder::Decode(bool flush) {
   std::size_t offset = 0;
   while (offset < pending_.size()) {
-    if (droppingOverlong_) {
-      // The rest of a sequence let go unfinished: its parameters and final byte go too,
-      // as they would have had the whole sequence arrived at once.
-      auto c = static_cast<unsigned char>(pending_[offset]);
-      if (c >= 0x20 && c <= 0x3F) {
-        ++offset;
-        continue;
-      }
-      droppingOverlong_ = false;
-      if (c >= 0x40 && c <= 0x7E) ++offset;
+    std::string_view rest = std::string_view(pending_).substr(offset);
+    if (skippingCsi_) {
+      offset += SkipOverlong(rest);
       continue;
     }
     std::string key;
-    std::string_view rest = std::string_view(pending_).substr(offset);
-    Step used = DecodeKey(rest, flush, key);
+    Step used = DecodeKey(rest, flush, key, skippingCsi_);
     if (used == 0) break;
-    // Only an unfinished sequence past kMaxHeld is dropped ending in a parameter byte.
-    auto last = static_cast<unsigned char>(rest[used - 1]);
-    if (used > kMaxHeld && used == rest.size() && last >= 0x20 && last <= 0x3F) {
-      droppingOverlong_ = true;
-    }
     if (!key.empty()) keys_.push_back(std::move(key));
     offset += used;
   }
   pending_.erase(0, offset);
-  if (flush) droppingOverlong_ = false;  // after a quiet gap the keys are new typing
 }

@@ -23,7 +23,7 @@ std::string DateText(const LocalTime& t);
 // How the caller is connected, chosen from the command line before the link is opened.
 enum class LinkKind {
   kSerial,        // a tty device: comPort n is /dev/ttyS<n-1> or $TALLYMO_COM<n>
-  kTelnetSocket,  // inherited TCP socket (-H<n>) speaking telnet
+  kTelnetSocket,  // TCP socket speaking telnet: inherited (-H<n>) or connected (-C)
   kRawSocket,     // inherited socket with -RAW: plain bytes
   kStdio,         // -STDIO: standard input and output
   kNone,          // no caller: a local session, where the sysop's terminal is the door's own
@@ -70,6 +70,9 @@ class Platform {
 
   // Caller link: the serial kit's operations.
   virtual void ChooseLink(const LinkChoice& choice) = 0;
+  // -C: connects to a host that listens on `port` and waits for the door. The connected
+  // socket, to be chosen as the link like an inherited one; -1 with `why` set on failure.
+  virtual int ConnectToHost(const std::string& host, int port, std::string& why) = 0;
   // Returns the status the open yields: kFossilPresent in fossil mode when it worked.
   virtual int SerialOpen(const SerialSettings& settings) = 0;
   // Releases the link without hanging up (no DTR drop, no socket shutdown, fd kept for

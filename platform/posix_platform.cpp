@@ -111,6 +111,10 @@ class PosixPlatform : public Platform {
     terminal_.DetachIfShared(link_);
   }
 
+  int ConnectToHost(const std::string& host, int port, std::string& why) override {
+    return ConnectTcp(host, port, why);
+  }
+
   int SerialOpen(const SerialSettings& settings) override {
     int status = link_.Open(settings);
     if (terminal_.Attached()) {
@@ -145,7 +149,7 @@ class PosixPlatform : public Platform {
   }
 
   void Bell() override {
-    BringConsoleUpToDate();
+    RenderConsole();  // the caller's bytes wait for the door's next wait
     terminal_.Bell();
   }
 
@@ -166,6 +170,7 @@ class PosixPlatform : public Platform {
   }
 
   void RestoreTerminal() override {
+    link_.Flush();
     console_.Publish(screen_.Grid());
     console_.Close("the door on node " + console_.Name() + " has ended");
     terminal_.Restore();
@@ -189,7 +194,13 @@ class PosixPlatform : public Platform {
   ConsoleServer console_;
   bool keyFromViewer_ = false;  // the last local key came from the attached viewer
 
+  // Before the door waits: what the caller is owed leaves in one write, and the sysop's
+  // terminal shows the screen as it stands.
   void BringConsoleUpToDate() {
+    link_.Flush();
+    RenderConsole();
+  }
+  void RenderConsole() {
     terminal_.Attach(link_);
     terminal_.Render();
     console_.Publish(screen_.Grid());

@@ -46,7 +46,10 @@ void AskRipQuestion() {
   for (;;) {
     std::string key = WaitForPollKey();
     if (key == "Q") LeaveDoor("N");
-    if (key == "C") return;
+    if (key == "C") {
+      kernel.ripFieldsLive = true;
+      return;
+    }
     // The time-out result asks again; an idle caller is still ended by the kernel.
   }
 }

@@ -97,7 +97,17 @@ bool VoterListHas(const std::vector<std::string>& lines, const std::string& name
 }
 
 bool HasVoted(const std::string& name) {
-  return VoterListHas(ReadPollFile("voters.dat", 0), name);
+  std::string path = ResolvePath("voters.dat");
+  if (path.empty()) throw Fault{kFileNotFound, 0};
+  // The list grows by a line a voter, so it is read to its end, not to the text bound.
+  bool found = false;
+  errno = 0;
+  bool read = ForEachTextLine(path, [&](const std::string& line) {
+    found = UpperCase(Trim(line)) == name;
+    return !found;
+  });
+  if (!read) throw Fault{ReadErrorCode(errno), 0};
+  return found;
 }
 
 void AddVoter(const std::string& name) {

@@ -21,7 +21,8 @@ const std::string kNul(1, '\0');
 // The trimmed name's path, or "" after the missing-file reply.
 std::string FindFile(const std::string& fileName) {
   std::string name = Trim(fileName);
-  if (!name.empty() && IsPlainFile(name)) return ResolvePath(name);
+  std::string path = name.empty() ? "" : PlainFilePath(name);
+  if (!path.empty()) return path;
   NewLines(1);
   PrintAt("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
   terminalHooks.pauseSeconds(2);
@@ -89,16 +90,16 @@ void SendRawFile(const std::string& fileName) {
   OutputScope scope;
   std::string path = FindFile(fileName);
   if (!path.empty()) {
-    std::optional<std::string> bytes = ReadFileBytes(path);
-    if (!bytes) throw Fault{kPathFileAccessError};
+    FileReader file(path);  // a picture of any size is passed on a block at a time
+    if (!file.IsOpen()) throw Fault{kPathFileAccessError};
     ConsoleScreen& screen = Os().Screen();
     screen.SetWindow(1, 25);
-    for (size_t at = 0; at < bytes->size(); at += kBlockSize) {
+    for (std::string block = file.Read(kBlockSize); !block.empty(); block = file.Read(kBlockSize)) {
       Os().ReadLocalKey();  // the sysop's keys are not taken during a transfer
-      std::string block = bytes->substr(at, kBlockSize);
       if (session.localDisplay == -1) WriteLocalConsole(block);
       if (session.localMode == 0) Os().SerialSend(block);
     }
+    if (file.Failed()) throw Fault{kPathFileAccessError};
     screen.SetWindow(1, 23);
   }
   scope.Done();

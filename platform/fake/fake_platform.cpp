@@ -136,6 +136,12 @@ std::optional<std::string> FakePlatform::GetEnv(const std::string& name) {
   return it->second;
 }
 
+int FakePlatform::ConnectToHost(const std::string& host, int port, std::string& why) {
+  connects.push_back(host + ":" + std::to_string(port));
+  if (connectAnswer < 0) why = "Connection refused";
+  return connectAnswer;
+}
+
 void FakePlatform::ChooseLink(const LinkChoice& choice) {
   link = choice;
 }

@@ -25,14 +25,17 @@ class FakePlatform : public Platform {
   void HangUpWhileSending();  // the next SerialSend loses the carrier midway
   void SetEnv(const std::string& name, const std::string& value);
   void FailOpenAsFossil();  // SerialOpen in fossil mode answers 0
+  // What ConnectToHost answers: a descriptor, or -1 (refused).
+  int connectAnswer = -1;
 
   // --- record ---
   std::string sent;                // every byte handed to SerialSend, in order
   std::vector<std::string> sends;  // one entry per SerialSend call
   int opens = 0, closes = 0, bells = 0, shells = 0;
-  double sleptSeconds = 0;  // total of all Sleep calls
-  int waits = 0;            // WaitForInput calls
+  double sleptSeconds = 0;               // total of all Sleep calls
+  int waits = 0;                         // WaitForInput calls
   std::vector<std::string> diagnostics;  // every Diagnostic line, in order
+  std::vector<std::string> connects;     // "host:port" of every ConnectToHost
   bool linkOpen = false;
   // The console the door offered to viewers: its node ("" until ServeConsole) and status.
   std::string servedNode;
@@ -48,6 +51,7 @@ class FakePlatform : public Platform {
   void WaitForInput() override;
   std::optional<std::string> GetEnv(const std::string& name) override;
   void ChooseLink(const LinkChoice& choice) override;
+  int ConnectToHost(const std::string& host, int port, std::string& why) override;
   int SerialOpen(const SerialSettings& settings) override;
   void SerialClose() override;
   void SerialSend(std::string_view bytes) override;

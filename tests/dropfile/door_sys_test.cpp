@@ -294,7 +294,9 @@ TEST_F(DoorSysTest, GarbageNeverCrashesTheReader) {
   std::string garbage(std::string("\0\xff\x01", 3) + std::string(100000, 'x'));
   WriteFile("DOOR.SYS", garbage + "\n\r\r\n" + std::string("\0\0", 2) + "\n7\n\xfe\nY");
   ReadDropFile();
-  EXPECT_EQ(session.comPortText, garbage);
+  // A line past the text bound keeps its first kMaxLineBytes bytes.
+  std::string kept = garbage.substr(0, kMaxLineBytes);
+  EXPECT_TRUE(session.comPortText == kept) << "line 1 is not its first 4 KB";
   EXPECT_EQ(session.keptLines[2], "\r");
   EXPECT_EQ(session.connectSpeed, "LOCAL");
   EXPECT_EQ(session.dataBits, 0);
@@ -303,7 +305,7 @@ TEST_F(DoorSysTest, GarbageNeverCrashesTheReader) {
   EXPECT_EQ(session.localDisplay, -1);
   EXPECT_EQ(session.userName, "");
   WriteDropFile();
-  EXPECT_EQ(ReadFile("DOOR.SYS").substr(0, garbage.size() + 5), garbage + "\r\n\r\r\n");
+  EXPECT_TRUE(ReadFile("DOOR.SYS").substr(0, kept.size() + 5) == kept + "\r\n\r\r\n");
 }
 
 TEST_F(DoorSysTest, NumberTooLargeForItsFieldIsOverflowAtThirty) {

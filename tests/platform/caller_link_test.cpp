@@ -71,6 +71,7 @@ TEST_P(SocketWireTest, CarriesBytesBothWays) {
   const WireCase& c = GetParam();
   OpenAs(c.kind);
   os->SerialSend(c.sent);
+  os->Sleep(0);  // the door waits: what it sent leaves
   EXPECT_EQ(ReadWaiting(sv[1]), c.wire);
   PeerSends(c.peerSends);
   EXPECT_EQ(Drain(*os), c.bytes);
@@ -109,6 +110,7 @@ TEST_F(SocketLinkTest, ReleaseAndReopenKeepDescriptorAndBufferedBytes) {
   EXPECT_EQ(os->SerialOpen({1, 4, false, 3}), 4);  // direct mode answers with the interrupt
   EXPECT_EQ(Drain(*os), "bcd");
   os->SerialSend("e");
+  os->WaitForInput();
   EXPECT_EQ(ReadWaiting(sv[1]), "e");
   EXPECT_FALSE(os->SerialCarrierLost());
 }
@@ -147,6 +149,7 @@ TEST_F(SocketLinkTest, SendingToAGoneCallerRaisesTheEventOnce) {
   OpenAs(LinkKind::kTelnetSocket);
   PeerCloses();
   os->SerialSend("farewell");
+  os->Sleep(0);
   EXPECT_TRUE(os->TakeCarrierLossEvent());
   EXPECT_FALSE(os->TakeCarrierLossEvent());
   os->SerialSend("more");
@@ -221,6 +224,7 @@ TEST_F(PtySerialTest, RawLineWithoutHangUpOnClose) {
   EXPECT_EQ(cfgetospeed(&open), cfgetospeed(&before));
 
   os->SerialSend(B("hi\n\xff"));
+  os->Sleep(0);
   EXPECT_EQ(ReadUntil(pty.master, B("\xff")), B("hi\n\xff"));
   pty.Write("x\r");
   EXPECT_EQ(NextCallerByte(*os), 'x');
@@ -299,6 +303,7 @@ TEST(StdioLinkTest, OutputReaderGoneRaisesTheEventWithoutKillingTheDoor) {
     os->ChooseLink({LinkKind::kStdio, -1});
     os->SerialOpen({1, 0, false, 3});
     os->SerialSend("nobody reads this");
+    os->Sleep(0);
     bool once = os->TakeCarrierLossEvent() && !os->TakeCarrierLossEvent();
     return once && os->SerialCarrierLost() ? 0 : 1;
   });

@@ -75,6 +75,72 @@ TEST_F(FilesTest, ReadFileBytesIsWholeFile) {
   EXPECT_FALSE(ReadFileBytes("sub"));
 }
 
+// What is not a regular file is refused at once, as a file that cannot be opened: a FIFO
+// with no writer would block open(), /dev/zero (even behind a link) never ends.
+TEST_F(FilesTest, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(mkfifo("fifo.sys", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "zero.sys"), 0);
+  ASSERT_EQ(mkdir("folder.sys", 0755), 0);
+  for (const char* name : {"fifo.sys", "zero.sys", "folder.sys", "/dev/null"}) {
+    EXPECT_TRUE(FileExists(name)) << name;
+    EXPECT_FALSE(IsPlainFile(name)) << name;
+    EXPECT_FALSE(ReadTextLines(name)) << name;
+    EXPECT_FALSE(ReadFileBytes(name)) << name;
+    EXPECT_FALSE(FileReader(name).IsOpen()) << name;
+    EXPECT_FALSE(ForEachTextLine(name, [](const std::string&) { return true; })) << name;
+  }
+  WriteFile("real.sys", "x\r\n");
+  ASSERT_EQ(symlink("real.sys", "link.sys"), 0);
+  EXPECT_EQ(*ReadTextLines("LINK.SYS"), std::vector<std::string>{"x"});
+  EXPECT_EQ(PlainFileSize("link.sys"), 3u);
+}
+
+// At most kMaxTextLines lines of at most kMaxLineBytes each; a long line is cut and the
+// next line starts after its own end.
+TEST_F(FilesTest, TextIsReadWithinItsBound) {
+  std::string longLine(3 * kMaxLineBytes, 'a');
+  std::string exact(kMaxLineBytes, 'b');
+  std::string text = longLine + "\r\n" + exact + "\r\n" + exact + "c\r\nafter\n";
+  for (int n = 0; n < 400; ++n) text += std::to_string(n) + "\r\n";
+  WriteFile("big.txt", text);
+  auto lines = ReadTextLines("big.txt");
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), kMaxTextLines);
+  EXPECT_TRUE((*lines)[0] == longLine.substr(0, kMaxLineBytes));
+  EXPECT_TRUE((*lines)[1] == exact);
+  EXPECT_TRUE((*lines)[2] == exact);
+  EXPECT_EQ((*lines)[3], "after");
+  EXPECT_EQ(lines->back(), std::to_string(kMaxTextLines - 5));
+
+  WriteFile("tail.txt", "x\n" + longLine);  // a cut last line without an ending
+  EXPECT_TRUE(ReadTextLines("tail.txt")->back() == longLine.substr(0, kMaxLineBytes));
+
+  size_t count = 0;
+  EXPECT_TRUE(ForEachTextLine("big.txt", [&](const std::string&) { return ++count > 0; }));
+  EXPECT_EQ(count, 404u);  // a list is read to its end
+}
+
+TEST_F(FilesTest, WholeFileReadHasACap) {
+  WriteFile("full.dat", std::string(kMaxWholeFileBytes, 'x'));
+  WriteFile("over.dat", std::string(kMaxWholeFileBytes + 1, 'x'));
+  EXPECT_EQ(ReadFileBytes("full.dat")->size(), kMaxWholeFileBytes);
+  EXPECT_FALSE(ReadFileBytes("over.dat"));  // never a part passed off as the whole
+  EXPECT_EQ(PlainFileSize("over.dat"), kMaxWholeFileBytes + 1);
+}
+
+TEST_F(FilesTest, FileReaderGivesPiecesInOrder) {
+  std::string bytes;
+  for (int n = 0; n < 300; ++n) bytes += static_cast<char>(n);
+  WriteFile("pic.rip", bytes);
+  FileReader file("PIC.RIP");
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.Read(256), bytes.substr(0, 256));
+  EXPECT_EQ(file.Read(256), bytes.substr(256));
+  EXPECT_EQ(file.Read(256), "");
+  EXPECT_FALSE(file.Failed());
+  EXPECT_FALSE(FileReader("missing.rip").IsOpen());
+}
+
 TEST_F(FilesTest, ReplaceFileReplacesWholeAndKeepsPermissions) {
   WriteFile("drop.sys", "old contents that are longer\r\n");
   ASSERT_EQ(chmod("drop.sys", 0600), 0);
@@ -92,6 +158,7 @@ TEST_F(FilesTest, ReplaceFileFailureLeavesNoTrace) {
   EXPECT_EQ(ReplaceFile("nodir/drop.sys", "x"), 76);
   ASSERT_EQ(mkdir("ro", 0755), 0);
   WriteFile("ro/drop.sys", "old");
+  ASSERT_EQ(chmod("ro/drop.sys", 0444), 0);  // neither beside it nor in place
   ASSERT_EQ(chmod("ro", 0555), 0);
   if (geteuid() != 0) {
     EXPECT_EQ(ReplaceFile("ro/drop.sys", "new"), 70);

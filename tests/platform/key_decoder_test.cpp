@@ -174,6 +174,53 @@ TEST(KeyDecoderHoldTest, FlushTakesCutSequencesAsTyped) {
   }
 }
 
+// The keys of `bytes` fed in pieces of `chunk` bytes (0: whole), then one quiet gap.
+std::string KeysInPieces(std::string_view bytes, size_t chunk) {
+  KeyDecoder decoder;
+  std::string keys;
+  size_t step = chunk == 0 ? bytes.size() : chunk;
+  for (size_t at = 0; at < bytes.size(); at += step) {
+    decoder.Feed(bytes.substr(at, step));
+    keys += TakeKeys(decoder);
+  }
+  decoder.Flush();
+  return keys + TakeKeys(decoder);
+}
+
+// A sequence far longer than any key (a terminal report, line noise) gives one answer
+// however its bytes arrive: dropped through its final byte, or up to the byte that
+// breaks it off, which counts as itself.
+TEST(KeyDecoderLongTest, OneAnswerHoweverTheBytesArrive) {
+  std::string digits(300, '1');
+  struct {
+    const char* name;
+    std::string bytes;
+    std::string_view keys;
+  } cases[] = {
+      {"EndsWithFinal", "\x1b[" + digits + "~x", "x"},
+      {"ExactlyOverTheBound", "\x1b[" + std::string(17, ';') + "Ay", "y"},
+      {"AtTheBound", "\x1b[" + std::string(16, '9') + "~y", "y"},
+      {"BrokenByEnter", "\x1b[" + digits + "\rx", "\rx"},
+      {"BrokenByAKey", "\x1b[" + digits + "\x1b[A", "\0\x48"sv},
+      {"BrokenByUtf8", "\x1b[" + std::string(1000, ';') + "\xc3\xa9", "\x82"},
+      {"TwoInARow", "\x1b[" + digits + "m\x1b[" + digits + "~\x1bOP", "\0\x3b"sv},
+      {"UnfinishedAtTheGap", "a\x1b[" + digits, "a"},
+  };
+  for (const auto& c : cases) {
+    for (size_t chunk : {0, 1, 2, 7, 255, 256, 257}) {
+      EXPECT_EQ(KeysInPieces(c.bytes, chunk), c.keys) << c.name << " in pieces of " << chunk;
+    }
+  }
+}
+
+TEST(KeyDecoderLongTest, QuietGapEndsAnOverlongSequence) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b[" + std::string(40, '1'));
+  decoder.Flush();
+  decoder.Feed("q");  // a key typed after the gap is no final byte of what went before
+  EXPECT_EQ(TakeKeys(decoder), "q");
+}
+
 TEST(KeyDecoderHoldTest, KeysComeOutInOrderOneAtATime) {
   KeyDecoder decoder;
   decoder.Feed("a\x1bOPb");

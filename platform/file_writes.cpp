@@ -1,0 +1,165 @@
+// Writing the door's files: whole-file replacement, appends and cuts.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/files.h"
+
+namespace {
+
+// Writes every byte, the first write() carrying the whole buffer.
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0644 & ~mask;
+}
+
+// The file a replacement lands on: a symbolic link keeps pointing at the new content.
+std::string ReplacementTarget(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char real[PATH_MAX];
+  return realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the rename itself durable; a failure here leaves a good file, so it is ignored.
+void SyncDirectory(const std::string& path) {
+  int fd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// The temporary, made new so no link planted under its name is followed. One left by an
+// earlier process of the same id is dead: it is removed and made again.
+int CreateTemporary(const std::string& temporary) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    unlink(temporary.c_str());
+  }
+  return -1;
+}
+
+// The replaced file's owner and group, where the process may give them (root, or a group
+// it belongs to); otherwise the new file stays the writer's. Done before the mode is set,
+// since a change of owner clears set-id bits.
+void KeepOwner(int fd, const struct stat& old) {
+  if (old.st_uid == geteuid() && old.st_gid == getegid()) return;
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] int ignored = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+}
+
+// Closes `fd`, keeping the first error: 0 or the door's error number.
+FileError Finish(int fd, bool ok) {
+  int err = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  return ok ? 0 : FileErrorFromErrno(err);
+}
+
+// For a file the door may write in a folder it may not: the new bytes go over the old
+// ones and the file is cut to their length after, so a file that does not grow needs
+// no new disk space.
+FileError RewriteInPlace(const std::string& target, const std::string& bytes) {
+  int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return FileErrorFromErrno(errno);
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!ok) errno = EINVAL;
+  int flags = fcntl(fd, F_GETFL);
+  if (ok && flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  ok = ok && WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+       fsync(fd) == 0;
+  return Finish(fd, ok);
+}
+
+}  // namespace
+
+int FileErrorFromErrno(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return 61;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return 70;
+    case ENOENT:
+    case ENOTDIR:
+      return 76;
+    case EIO:
+      return 57;
+    default:
+      return 75;
+  }
+}
+
+std::string ReplacementTemporaryPrefix(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "." + path + ".tmp-";
+  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".tmp-";
+}
+
+FileError ReplaceFile(const std::string& path, const std::string& bytes) {
+  std::string target = ReplacementTarget(path);
+  struct stat old;
+  bool hadOld = stat(target.c_str(), &old) == 0;
+  mode_t mode = hadOld ? (old.st_mode & 07777) : NewFileMode();
+  std::string temporary = ReplacementTemporaryPrefix(target) + std::to_string(getpid());
+  int fd = CreateTemporary(temporary);
+  if (fd < 0) {
+    int err = errno;
+    bool folderLocked = err == EACCES || err == EPERM;
+    if (folderLocked && hadOld && S_ISREG(old.st_mode)) return RewriteInPlace(target, bytes);
+    return FileErrorFromErrno(err);
+  }
+  if (hadOld) KeepOwner(fd, old);
+  bool written = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  FileError error = Finish(fd, written);
+  if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) {
+    error = FileErrorFromErrno(errno);
+  }
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return error;
+  }
+  SyncDirectory(target);
+  return 0;
+}
+
+FileError AppendToFile(const std::string& path, const std::string& bytes) {
+  int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) return FileErrorFromErrno(errno);
+  return Finish(fd, WriteAll(fd, bytes));
+}
+
+FileError TruncateFile(const std::string& path, size_t size) {
+  if (truncate(path.c_str(), static_cast<off_t>(size)) != 0) return FileErrorFromErrno(errno);
+  return 0;
+}

@@ -1,0 +1,93 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "platform/files.h"
+#include "tests/support/door_test.h"
+
+namespace {
+
+using FileWritesTest = DoorTest;
+
+constexpr uid_t kNobody = 65534;
+
+std::set<std::string> Names() {
+  std::set<std::string> names;
+  DIR* listing = opendir(".");
+  while (const dirent* entry = listing ? readdir(listing) : nullptr) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  if (listing) closedir(listing);
+  return names;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info;
+}
+
+// Runs `step` in a child process that has given up root for `uid`; its exit status.
+template <typename F>
+int AsUser(uid_t uid, F step) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(uid) != 0 || setuid(uid) != 0) _exit(99);
+    _exit(step());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FileWritesTest, TemporaryIsNamedForTheFileAndTheProcess) {
+  EXPECT_EQ(ReplacementTemporaryPrefix("votes.dat"), ".votes.dat.tmp-");
+  EXPECT_EQ(ReplacementTemporaryPrefix("/bbs/door/votes.dat"), "/bbs/door/.votes.dat.tmp-");
+  // A leftover of an earlier process with this id, planted as a link, is replaced, and
+  // what it pointed at stays untouched.
+  WriteFile("victim", "keep");
+  std::string stale = ".votes.dat.tmp-" + std::to_string(getpid());
+  ASSERT_EQ(symlink("victim", stale.c_str()), 0);
+  EXPECT_EQ(ReplaceFile("votes.dat", "1\r\n"), 0);
+  EXPECT_EQ(ReadFile("victim"), "keep");
+  EXPECT_EQ(ReadFile("votes.dat"), "1\r\n");
+  EXPECT_EQ(Names(), (std::set<std::string>{"victim", "votes.dat"}));
+}
+
+TEST_F(FileWritesTest, ReplacementKeepsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+  WriteFile("door.sys", "old");
+  ASSERT_EQ(chown("door.sys", kNobody, kNobody), 0);
+  ASSERT_EQ(chmod("door.sys", 0640), 0);
+  EXPECT_EQ(ReplaceFile("door.sys", "new"), 0);
+  struct stat info = StatOf("door.sys");
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile("door.sys"), "new");
+}
+
+// The BBS may give the door its drop file but not the right to create files beside it.
+TEST_F(FileWritesTest, FileInALockedFolderIsRewrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(chmod(".", 0755), 0);
+  WriteFile("door.sys", "old contents, longer than the new\r\n");
+  ASSERT_EQ(chmod("door.sys", 0666), 0);
+  WriteFile("locked.sys", "old");
+  ASSERT_EQ(chmod("locked.sys", 0644), 0);
+  ino_t inode = StatOf("door.sys").st_ino;
+
+  EXPECT_EQ(AsUser(kNobody, [] { return ReplaceFile("door.sys", "new\r\n"); }), 0);
+  EXPECT_EQ(ReadFile("door.sys"), "new\r\n");
+  EXPECT_EQ(StatOf("door.sys").st_ino, inode);
+  EXPECT_EQ(AsUser(kNobody, [] { return ReplaceFile("locked.sys", "new"); }), 70);
+  EXPECT_EQ(ReadFile("locked.sys"), "old");
+  EXPECT_EQ(AsUser(kNobody, [] { return ReplaceFile("fresh.sys", "x"); }), 70);
+  EXPECT_EQ(Names(), (std::set<std::string>{"door.sys", "locked.sys"}));
+}
+
+}  // namespace
