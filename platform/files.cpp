@@ -236,6 +236,28 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+std::optional<std::string> ReadFileRange(const std::string& path, uint64_t offset,
+                                         size_t maxBytes) {
+  int fd = OpenPlainFile(path);
+  if (fd < 0) return std::nullopt;
+  std::string bytes(maxBytes, '\0');
+  size_t got = 0;
+  bool failed = false;
+  while (got < maxBytes) {
+    ssize_t n = pread(fd, bytes.data() + got, maxBytes - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  int err = errno;
+  close(fd);
+  errno = err;
+  if (failed) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+}
+
 FileReader::FileReader(const std::string& path) : fd_(OpenPlainFile(path)) {}
 
 FileReader::~FileReader() {

@@ -49,6 +49,11 @@ constexpr size_t kMaxWholeFileBytes = kMaxTextLines * kMaxLineBytes;
 // file, or is larger than kMaxWholeFileBytes (a partial copy would pass for the file).
 std::optional<std::string> ReadFileBytes(const std::string& path);
 
+// At most `maxBytes` bytes of a regular file from byte `offset` on (fewer at its end);
+// nullopt when it cannot be opened or read. For a list that grows without bound, whose
+// end is all a change needs.
+std::optional<std::string> ReadFileRange(const std::string& path, uint64_t offset, size_t maxBytes);
+
 // A regular file read in pieces from its start, never whole: for picture files of any size.
 class FileReader {
  public:

@@ -89,13 +89,6 @@ void AppendToPollLog(const std::string& record) {
   ThrowOnWriteError(AppendToFile(PollFilePath("tallymo.log"), record));
 }
 
-bool VoterListHas(const std::vector<std::string>& lines, const std::string& name) {
-  for (const std::string& line : lines) {
-    if (UpperCase(Trim(line)) == name) return true;
-  }
-  return false;
-}
-
 bool HasVoted(const std::string& name) {
   std::string path = ResolvePath("voters.dat");
   if (path.empty()) throw Fault{kFileNotFound, 0};
@@ -112,7 +105,7 @@ bool HasVoted(const std::string& name) {
 
 void AddVoter(const std::string& name) {
   std::string path = PollFilePath("voters.dat");
-  ThrowOnWriteError(AppendToFile(path, VoterLine(ReadFileBytes(path).value_or(""), name)));
+  ThrowOnWriteError(AppendToFile(path, VoterLine(path, VoterListSize(path), name)));
 }
 
 void StoreTallies() {
@@ -147,7 +140,7 @@ VoteResult RecordVote(int picture, const std::string& name, double patienceSecon
   vote.name = name;
   vote.tallies = ballot.tallies;
   vote.tallies[picture] += 1;
-  vote.votersSize = ReadFileBytes(PollFilePath("voters.dat")).value_or("").size();
+  vote.votersSize = VoterListSize(PollFilePath("voters.dat"));
   WriteVoteJournal(vote);
   try {
     ApplyVote(vote);

@@ -33,8 +33,6 @@ void ReadTallies();
 int16_t ReadLocalDisplayValue();
 void AppendToPollLog(const std::string& record);
 bool HasVoted(const std::string& name);
-// The voter-list rule of HasVoted over lines already read.
-bool VoterListHas(const std::vector<std::string>& lines, const std::string& name);
 void AddVoter(const std::string& name);
 void StoreTallies();
 

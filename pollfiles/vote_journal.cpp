@@ -43,27 +43,30 @@ void SyncFile(const std::string& path) {
 
 // True when what follows the recorded size is this vote's own line, a part of it (an
 // append torn by a power loss) or nothing: then the list may be cut back to that size.
-// Anything else is a hand edit made since, which is never cut through.
-bool OwnTail(const std::string& list, const VoteJournal& vote) {
-  if (list.size() < vote.votersSize) return false;
-  std::string line = VoterLine(list.substr(0, vote.votersSize), vote.name);
-  std::string_view tail = std::string_view(list).substr(vote.votersSize);
-  return tail.size() <= line.size() && line.compare(0, tail.size(), tail) == 0;
+// Anything else is a hand edit made since, which is never cut through. Only the list's
+// end is read: it grows by a line a voter and has no bound.
+bool OwnTail(const std::string& path, const VoteJournal& vote) {
+  uint64_t size = VoterListSize(path);
+  if (size < vote.votersSize) return false;
+  std::string line = VoterLine(path, vote.votersSize, vote.name);
+  if (size - vote.votersSize > line.size()) return false;
+  std::optional<std::string> tail = ReadFileRange(path, vote.votersSize, line.size());
+  if (!tail) throw Fault{static_cast<int16_t>(FileErrorFromErrno(errno)), 0};
+  return line.compare(0, tail->size(), *tail) == 0;
 }
 
 // voters.dat as the journal promises it: the name added exactly once.
 void ApplyVoter(const VoteJournal& vote) {
   std::string path = PollFilePath("voters.dat");
-  std::string list = ReadFileBytes(path).value_or("");
-  if (OwnTail(list, vote)) {
-    std::string line = VoterLine(list.substr(0, vote.votersSize), vote.name);
-    if (list.size() == vote.votersSize + line.size()) return SyncFile(path);
-    if (list.size() > vote.votersSize) ThrowOnWriteError(TruncateFile(path, vote.votersSize));
+  if (OwnTail(path, vote)) {
+    std::string line = VoterLine(path, vote.votersSize, vote.name);
+    uint64_t size = VoterListSize(path);
+    if (size == vote.votersSize + line.size()) return SyncFile(path);
+    if (size > vote.votersSize) ThrowOnWriteError(TruncateFile(path, vote.votersSize));
     ThrowOnWriteError(AppendToFile(path, line));
   } else {
-    std::vector<std::string> lines = ReadTextLines(path).value_or(std::vector<std::string>{});
-    if (VoterListHas(lines, vote.name)) return SyncFile(path);
-    ThrowOnWriteError(AppendToFile(path, VoterLine(list, vote.name)));
+    if (FileExists(path) && HasVoted(vote.name)) return SyncFile(path);
+    ThrowOnWriteError(AppendToFile(path, VoterLine(path, VoterListSize(path), vote.name)));
   }
   SyncFile(path);
 }
@@ -97,10 +100,20 @@ std::string TalliesText(const std::array<int32_t, 11>& tallies) {
   return text;
 }
 
-std::string VoterLine(const std::string& listBytes, const std::string& name) {
+std::string VoterLine(const std::string& path, uint64_t listSize, const std::string& name) {
   std::string line = name + kCrLf;
-  if (!listBytes.empty() && listBytes.back() != '\n') line = kCrLf + line;
+  if (listSize == 0) return line;
+  std::optional<std::string> last = ReadFileRange(path, listSize - 1, 1);
+  if (!last) throw Fault{static_cast<int16_t>(FileErrorFromErrno(errno)), 0};
+  if (last->empty() || last->back() != '\n') line = kCrLf + line;
   return line;
+}
+
+uint64_t VoterListSize(const std::string& path) {
+  if (!FileExists(path)) return 0;
+  std::optional<uint64_t> size = PlainFileSize(path);
+  if (!size) throw Fault{kPathFileAccessError, 0};
+  return *size;
 }
 
 void WriteVoteJournal(const VoteJournal& vote) {
@@ -138,9 +151,10 @@ void ApplyVote(const VoteJournal& vote) {
 void UndoVote(const VoteJournal& vote) {
   try {
     std::string path = PollFilePath("voters.dat");
-    std::optional<std::string> list = ReadFileBytes(path);
-    if (!list || !OwnTail(*list, vote)) return;
-    if (list->size() > vote.votersSize) ThrowOnWriteError(TruncateFile(path, vote.votersSize));
+    if (!OwnTail(path, vote)) return;
+    if (VoterListSize(path) > vote.votersSize) {
+      ThrowOnWriteError(TruncateFile(path, vote.votersSize));
+    }
     SyncFile(path);
     RemoveVoteJournal();
   } catch (const Fault&) {

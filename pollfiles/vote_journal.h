@@ -17,9 +17,12 @@ struct VoteJournal {
 
 // votes.dat's bytes for ten tallies.
 std::string TalliesText(const std::array<int32_t, 11>& tallies);
-// The bytes that add `name` to a voter list holding `listBytes`: its own line, begun on a
-// fresh line when a list edited by hand lacks its last line end.
-std::string VoterLine(const std::string& listBytes, const std::string& name);
+// The bytes that add `name` to the voter list at `path` when it holds its first
+// `listSize` bytes: its own line, begun on a fresh line when a list edited by hand lacks
+// its last line end there. Reads only the byte before `listSize`.
+std::string VoterLine(const std::string& path, uint64_t listSize, const std::string& name);
+// The size of voters.dat at `path` (0 when it is missing); a Fault when it cannot be read.
+uint64_t VoterListSize(const std::string& path);
 
 // Writes the journal and flushes it and the directory to disk (a Fault when that fails).
 void WriteVoteJournal(const VoteJournal& vote);

@@ -142,3 +142,20 @@ TEST_F(VoteJournalTest, HolderRemovesOnlyTemporariesOfThePollFilesWhoseProcessIs
 }
 
 }  // namespace
+
+// The voter list grows by a line a voter and has no size bound: a vote and its redo work on
+// the list's end, so a list past the whole-file read bound is never cut back or doubled.
+TEST_F(VoteJournalTest, VoterListPastTheWholeFileBoundKeepsEveryVoter) {
+  std::string list;
+  for (int n = 0; list.size() <= kMaxWholeFileBytes; ++n)
+    list += "VOTER" + std::to_string(n) + "\r\n";
+  WriteFile("votes.dat", kOldVotes);
+  WriteFile("voters.dat", list + "JO");  // a crash tore the last append
+  WriteVoteJournal(JohnVotesForThree(list.size()));
+  TakeLock();
+  EXPECT_EQ(ReadFile("voters.dat"), list + "JOHN\r\n");
+  EXPECT_EQ(ReadFile("votes.dat"), kNewVotes);
+  EXPECT_EQ(RecordVote(1, "JOHN", 0, nullptr), VoteResult::kAlreadyVoted);
+  EXPECT_EQ(RecordVote(1, "ANN", 0, nullptr), VoteResult::kCounted);
+  EXPECT_EQ(ReadFile("voters.dat"), list + "JOHN\r\nANN\r\n");
+}
