@@ -2,31 +2,14 @@
 // lines that convert on the way name small functions of their own.
 #include "dropfile/dropfile.h"
 #include "dropfile/session.h"
-#include "platform/platform.h"
 
 namespace {
 
-constexpr int kLocation = 30;
-constexpr int kLines = 52;
-
 using S = DoorSession;
-
-void ReadPort(const std::string& line) {
-  session.comPortText = line;
-  session.comPort = PortFromText(line);
-}
-std::string WritePort() {
-  return session.comPortText;
-}
 
 // The speed is both kept for writing back and the session's connect speed.
 void ReadSpeed(const std::string& line) {
-  session.keptLines[2] = line;
   session.connectSpeed = line;
-}
-std::string WriteSpeed() {
-  auto kept = session.keptLines.find(2);
-  return kept == session.keptLines.end() ? "" : kept->second;
 }
 
 // mm/dd/yy becomes mm-dd-yy by character positions, whatever the separators were. An
@@ -37,14 +20,6 @@ void ReadLastDate(const std::string& line) {
 }
 std::string WriteLastDate() {
   return session.lastDateOn;
-}
-
-// Line 19 is the time the caller had; what goes back is the time still left at exit.
-void ReadMinutesLeft(const std::string& line) {
-  session.minutesLeft = NumberField16(line);
-}
-std::string WriteMinutesRemaining() {
-  return NumberText(session.minutesRemaining);
 }
 
 void ReadGraphics(const std::string& line) {
@@ -64,13 +39,6 @@ std::string WriteConferenceExited() {
   return first == std::string::npos ? "" : session.conferenceExited.substr(first);
 }
 
-void ReadErrorCorrected(const std::string& line) {
-  session.errorCorrected = line == "Y" ? 1 : 0;
-}
-std::string WriteErrorCorrected() {
-  return YesNo(session.errorCorrected == 1);
-}
-
 void ReadLogonTime(const std::string& line) {
   session.logonTime = line;
   session.logonMinute = MinuteOfDay(line);
@@ -81,16 +49,16 @@ std::string WriteLogonTime() {
 
 const std::vector<LineField>& DoorSysLines() {
   static const std::vector<LineField> lines = {
-      CustomLine(1, ReadPort, WritePort),
-      CustomLine(2, ReadSpeed, WriteSpeed),
+      TextLine(1, &S::comPortText).AlsoRead(ReadPortOfText),
+      KeptLine(2).AlsoRead(ReadSpeed),
       Number16Line(3, &S::dataBits),
       Number16Line(4, &S::nodeNumber),
       TextLine(5, &S::portSpeed),
-      FlagLine(6, &S::localDisplay),
-      FlagLine(7, &S::printerOn),
-      FlagLine(8, &S::pageBellOn),
-      FlagLine(9, &S::callerAlarmOn),
-      TextLine(10, &S::userName),
+      FlagLine(6, &S::localDisplay, kYesIsMinusOne),
+      FlagLine(7, &S::printerOn, kYesIsMinusOne),
+      FlagLine(8, &S::pageBellOn, kYesIsMinusOne),
+      FlagLine(9, &S::callerAlarmOn, kYesIsMinusOne),
+      CallerNameLine(10),
       TextLine(11, &S::city),
       TextLine(12, &S::homePhone),
       TextLine(13, &S::dataPhone),
@@ -99,7 +67,7 @@ const std::vector<LineField>& DoorSysLines() {
       Number16Line(16, &S::timesOn),
       CustomLine(17, ReadLastDate, WriteLastDate),
       KeptLine(18),
-      CustomLine(19, ReadMinutesLeft, WriteMinutesRemaining),
+      MinutesLeftLine(19),
       CustomLine(20, ReadGraphics, WriteGraphics),
       Number16Line(21, &S::pageLength),
       TextLine(22, &S::expertMode),
@@ -113,12 +81,12 @@ const std::vector<LineField>& DoorSysLines() {
       Number32Line(30, &S::dailyDownloadK),
       Number32Line(31, &S::maxDailyDownloadK),
       TextLine(32, &S::birthDate),
-      KeptLine(33),
-      KeptLine(34),
+      KeptLine(33).OnlyWhenNotEmpty(),
+      KeptLine(34).OnlyWhenNotEmpty(),
       KeptLine(35),
       TextLine(36, &S::userAlias),
       KeptLine(37),
-      CustomLine(38, ReadErrorCorrected, WriteErrorCorrected),
+      FlagLine(38, &S::errorCorrected, kYesIsOne),
       KeptLine(39),
       KeptLine(40),
       Number16Line(41, &S::defaultColor),
@@ -137,45 +105,17 @@ const std::vector<LineField>& DoorSysLines() {
   return lines;
 }
 
-void ReadBody() {
-  session.dropFileType = kDoorSys;
-  std::string path = DropFileOpenPath();
-  RequireFile(path, kLocation);
-  ReadLineFields(DoorSysLines(), ReadDropLines(path, kLines));
-  // The speed is taken before the port is judged, so a port the door cannot use still
-  // turns the run local.
-  if (session.comPort < 1 || session.comPort > 15) {
-    session.comPort = 0;
-    session.connectSpeed = "LOCAL";
-  }
+// The speed is taken before the port is judged, so a port the door cannot use still
+// turns the run local.
+void AfterFields() {
+  LocalWhenPortUnusable();
   if (session.logonTime.empty()) {
-    session.logonTime = ClockText(Os().Now()).substr(0, 5);
+    session.logonTime = CurrentClockMinutes();
     session.logonMinute = MinuteOfDay(session.logonTime);
   }
 }
 
-// Line 33 and line 34 each end the file early when empty; lines 35 to 52 go only with 34.
-size_t WrittenLineCount() {
-  auto kept = [](int line) {
-    auto found = session.keptLines.find(line);
-    return found != session.keptLines.end() && !found->second.empty();
-  };
-  if (!kept(33)) return 32;
-  if (!kept(34)) return 33;
-  return kLines;
-}
-
-void WriteBody() {
-  std::vector<std::string> lines = WriteLineFields(DoorSysLines());
-  lines.resize(WrittenLineCount());
-  WriteDropLines(DropFileOpenPath(), lines);
-}
-
 }  // namespace
 
-void ReadDoorSys() {
-  AtDropFileLocation(kLocation, ReadBody);
-}
-void WriteDoorSys() {
-  AtDropFileLocation(kLocation, WriteBody);
-}
+// Lines 33 and 34 each end the file early when empty, so lines 35 to 52 go only with 34.
+const TextLayout kDoorSysLayout = {52, true, DoorSysLines, nullptr, AfterFields};

@@ -1,4 +1,4 @@
-// The ten drop-file formats, recognised by the end of the drop file's name, and the
+// The drop-file formats, recognised by the end of the drop file's name, and the
 // dispatch to each family's reader and writer.
 #include <cmath>
 #include <initializer_list>
@@ -11,42 +11,50 @@
 
 namespace {
 
-// Table order is the order of the tests: the first row whose name test holds wins.
+// Table order is the order of the tests: the first row whose name test holds wins. The
+// PCBoard records are not read yet, so those names still end in the configuration error.
 const std::vector<DropFileFormat> kFormats = {
-    {kPcboardSys, "PCBOARD.SYS", false, 50, nullptr, nullptr},
-    {kUsersSys, "USERS.SYS", false, 0, nullptr, nullptr},
-    {kDoorSys, "DOOR.SYS", false, 30, ReadDoorSys, WriteDoorSys},
-    {kCallinfoBbs, "CALLINFO.BBS", false, 20, nullptr, nullptr},
-    {kChainTxt, "CHAIN.TXT", false, 130, nullptr, nullptr},
-    {kDorinfoDef, "DORINFO", true, 40, nullptr, nullptr},
-    {kSfdoorsDat, "SFDOORS.DAT", false, 120, nullptr, nullptr},
-    {kUserinfoDat, "USERINFO.DAT", false, 75, nullptr, nullptr},
-    {kGtuserBbs, "GTUSER.BBS", false, 45, nullptr, nullptr},
-    {kTribbsSys, "TRIBBS.SYS", false, 73, nullptr, nullptr},
+    {kPcboardSys, "PCBOARD.SYS", NameRule::kEndsWith, 50, nullptr, nullptr, nullptr, true},
+    {kUsersSys, "USERS.SYS", NameRule::kEndsWith, 0, nullptr, nullptr, nullptr, true},
+    {kDoorSys, "DOOR.SYS", NameRule::kEndsWith, 30, &kDoorSysLayout, ReadTextFormat,
+     WriteTextFormat},
+    {kCallinfoBbs, "CALLINFO.BBS", NameRule::kEndsWith, 20, &kCallinfoBbsLayout, ReadTextFormat,
+     WriteTextFormat},
+    {kChainTxt, "CHAIN.TXT", NameRule::kEndsWith, 130, &kChainTxtLayout, ReadTextFormat, nullptr},
+    {kDorinfoDef, "DORINFO", NameRule::kInLast12, 40, &kDorinfoDefLayout, ReadTextFormat,
+     WriteTextFormat},
+    {kSfdoorsDat, "SFDOORS.DAT", NameRule::kEndsWith, 120, &kSfdoorsDatLayout, ReadTextFormat,
+     WriteTextFormat},
+    {kUserinfoDat, "USERINFO.DAT", NameRule::kEndsWith, 75, &kUserinfoDatLayout, ReadUserinfoDat,
+     WriteTextFormat},
+    {kGtuserBbs, "GTUSER.BBS", NameRule::kEndsWith, 45, &kGtuserBbsLayout, ReadTextFormat, nullptr},
+    {kTribbsSys, "TRIBBS.SYS", NameRule::kEndsWith, 73, &kTribbsSysLayout, ReadTextFormat,
+     WriteTextFormat},
+    {kDoor32Sys, "DOOR32.SYS", NameRule::kEndsWith, 32, &kDoor32SysLayout, ReadTextFormat, nullptr},
 };
 
-// DORINFOx.DEF carries the node in its name, so its test is containment in the last
-// 12 characters; every other name must end the path exactly.
 bool NameMatches(const DropFileFormat& format, const std::string& upperPath) {
   std::string name = format.name;
-  if (format.containment) return RightText(upperPath, 12).find(name) != std::string::npos;
+  if (format.nameRule == NameRule::kInLast12) {
+    return RightText(upperPath, 12).find(name) != std::string::npos;
+  }
   return RightText(upperPath, name.size()) == name;
 }
 
-[[noreturn]] void ConfigurationError() {
+}  // namespace
+
+[[noreturn]] void DropFileConfigurationError() {
   Os().Bell();
   ConsoleScreen& screen = Os().Screen();
   for (const char* line :
        {"", "Configuration error!  You must specify the path to one of the following:",
         "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
-        "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, or TRIBBS.SYS."}) {
+        "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, TRIBBS.SYS, or DOOR32.SYS."}) {
     screen.Write(std::string(line) + "\r\n");
   }
   PauseSeconds(3);
   throw DoorExit{};
 }
-
-}  // namespace
 
 const std::vector<DropFileFormat>& DropFileFormats() {
   return kFormats;
@@ -59,20 +67,33 @@ const DropFileFormat* FindDropFileFormat(const std::string& upperPath) {
   return nullptr;
 }
 
+const DropFileFormat* DropFileFormatOfType(int type) {
+  for (const DropFileFormat& format : kFormats) {
+    if (format.type == type) return &format;
+  }
+  return nullptr;
+}
+
+const DropFileFormat* ActiveDropFileFormat() {
+  return DropFileFormatOfType(session.dropFileType);
+}
+
+bool DropFileCarriesNextFlag() {
+  const DropFileFormat* format = ActiveDropFileFormat();
+  return format && format->carriesNextFlag;
+}
+
 void ReadDropFile() {
   const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
-  if (!format || !format->read) ConfigurationError();
-  format->read();
+  if (!format || !format->read) DropFileConfigurationError();
+  format->read(*format);
+  session.userNameAsRead = session.userName;
 }
 
 // Types without a writer (read-only formats, or none read at all) write nothing.
 void WriteDropFile() {
-  for (const DropFileFormat& format : kFormats) {
-    if (format.type == session.dropFileType && format.write) {
-      format.write();
-      return;
-    }
-  }
+  const DropFileFormat* format = ActiveDropFileFormat();
+  if (format && format->write) format->write(*format);
 }
 
 void RequireFile(const std::string& path, int locationCode) {

@@ -11,10 +11,12 @@
 struct DoorSession {
   // Drop-file bookkeeping.
   int16_t dropFileType = 0;
-  std::string dropFilePath;         // trimmed, upper-cased, tokens expanded: for recognition
+  std::string dropFilePath;           // trimmed, upper-cased, tokens expanded: for recognition
   std::string dropFilePathAsWritten;  // the same in the configuration file's own letter case
   std::map<int, std::string> keptLines;
   std::map<int, int32_t> keptNumbers;
+  // Lines after the format's own last line, as read, written back after the own lines.
+  std::vector<std::string> extraLines;
   std::vector<unsigned char> pcbSysRecord;
   std::vector<unsigned char> pcbUserRecord;
   std::vector<unsigned char> usersSysRecord;
@@ -25,6 +27,9 @@ struct DoorSession {
   std::string userName, firstName, lastName, userAlias, city, homePhone, dataPhone;
   std::string password, birthDate;
   int16_t userRecord = 0;
+  // The name as the drop file gave it: the poll upper-cases userName for its own files,
+  // and the BBS gets its own spelling back.
+  std::string userNameAsRead;
 
   // Caller account.
   int32_t securityLevel = 0;
@@ -43,6 +48,9 @@ struct DoorSession {
   int16_t comPort = 0;
   std::string comPortText, connectSpeed, portSpeed;
   int16_t dataBits = 0, nodeNumber = 0, localMode = 0, errorCorrected = 0;
+  // DOOR32.SYS names the link itself: 0 local, 1 serial, 2 telnet, and its handle.
+  int16_t commType = 0;
+  int32_t commHandle = 0;
 
   // Screen, terminal and sysop flags.
   int16_t localDisplay = 0, printerOn = 0, pageBellOn = 0, callerAlarmOn = 0;

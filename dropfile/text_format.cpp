@@ -1,5 +1,6 @@
-// Helpers every text drop-file format shares: numeric values, text slices, reading and
-// writing whole files, and the line-field table that maps lines onto the session.
+// Helpers every text drop-file format shares: reading and writing whole files, numbers,
+// the paths the drop file is opened under, and the location code of faults.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,11 +11,6 @@
 
 namespace {
 
-std::string KeptText(int line) {
-  auto kept = session.keptLines.find(line);
-  return kept == session.keptLines.end() ? "" : kept->second;
-}
-
 // The drop file's path in its own letter case (tests and tools may set only the other).
 std::string DropFileWrittenPath() {
   return session.dropFilePathAsWritten.empty() ? session.dropFilePath
@@ -23,13 +19,18 @@ std::string DropFileWrittenPath() {
 
 }  // namespace
 
-std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim) {
+std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim,
+                                       std::vector<std::string>* beyond) {
   std::optional<std::vector<std::string>> read = ReadTextLines(path);
   // RequireFile has seen the file; one that still cannot be opened is an access error.
   if (!read) throw Fault{kPathFileAccessError};
   std::vector<std::string> lines(static_cast<size_t>(maxLines));
   for (size_t i = 0; i < lines.size() && i < read->size(); ++i) {
     lines[i] = trim ? Trim((*read)[i]) : (*read)[i];
+  }
+  if (beyond) {
+    size_t end = std::min(read->size(), kDropFileLineBound);
+    beyond->assign(read->begin() + std::min(lines.size(), end), read->begin() + end);
   }
   return lines;
 }
@@ -48,6 +49,12 @@ std::string NumberText(int64_t value) {
   return std::to_string(value);
 }
 
+int16_t SaturatedInt16(double value) {
+  constexpr double kLow = std::numeric_limits<int16_t>::min();
+  constexpr double kHigh = std::numeric_limits<int16_t>::max();
+  return ToInt16(std::clamp(value, kLow, kHigh));
+}
+
 std::string DropFileOpenPath() {
   std::string written = DropFileWrittenPath();
   std::string found = ResolvePath(written);
@@ -64,85 +71,11 @@ std::string SiblingOpenPath(const std::string& fileName) {
   return found.empty() ? path : found;
 }
 
-void AtDropFileLocation(int16_t locationCode, void (*body)()) {
+void AtDropFileLocation(int16_t locationCode, const std::function<void()>& body) {
   try {
     body();
   } catch (Fault& fault) {
     if (fault.location == 0) fault.location = locationCode;
     throw;
   }
-}
-
-LineField TextLine(int line, std::string DoorSession::*field) {
-  return LineField{.line = line, .kind = LineKind::kText, .text = field};
-}
-LineField Number16Line(int line, int16_t DoorSession::*field) {
-  return LineField{.line = line, .kind = LineKind::kNumber16, .number16 = field};
-}
-LineField Number32Line(int line, int32_t DoorSession::*field) {
-  return LineField{.line = line, .kind = LineKind::kNumber32, .number32 = field};
-}
-LineField FlagLine(int line, int16_t DoorSession::*field) {
-  return LineField{.line = line, .kind = LineKind::kYesNoFlag, .number16 = field};
-}
-LineField KeptLine(int line) {
-  return LineField{.line = line, .kind = LineKind::kKept};
-}
-LineField CustomLine(int line, void (*read)(const std::string&), std::string (*write)()) {
-  return LineField{.line = line, .kind = LineKind::kCustom, .read = read, .write = write};
-}
-
-void ReadLineFields(const std::vector<LineField>& fields, const std::vector<std::string>& lines) {
-  for (const LineField& field : fields) {
-    size_t index = static_cast<size_t>(field.line - 1);
-    const std::string text = index < lines.size() ? lines[index] : "";
-    switch (field.kind) {
-      case LineKind::kText:
-        session.*field.text = text;
-        break;
-      case LineKind::kNumber16:
-        session.*field.number16 = NumberField16(text);
-        break;
-      case LineKind::kNumber32:
-        session.*field.number32 = NumberField32(text);
-        break;
-      case LineKind::kYesNoFlag:
-        session.*field.number16 = text == "Y" ? -1 : 0;
-        break;
-      case LineKind::kKept:
-        session.keptLines[field.line] = text;
-        break;
-      case LineKind::kCustom:
-        field.read(text);
-        break;
-    }
-  }
-}
-
-std::vector<std::string> WriteLineFields(const std::vector<LineField>& fields) {
-  std::vector<std::string> lines;
-  lines.reserve(fields.size());
-  for (const LineField& field : fields) {
-    switch (field.kind) {
-      case LineKind::kText:
-        lines.push_back(session.*field.text);
-        break;
-      case LineKind::kNumber16:
-        lines.push_back(NumberText(session.*field.number16));
-        break;
-      case LineKind::kNumber32:
-        lines.push_back(NumberText(session.*field.number32));
-        break;
-      case LineKind::kYesNoFlag:
-        lines.push_back(YesNo(session.*field.number16 == -1));
-        break;
-      case LineKind::kKept:
-        lines.push_back(KeptText(field.line));
-        break;
-      case LineKind::kCustom:
-        lines.push_back(field.write());
-        break;
-    }
-  }
-  return lines;
 }

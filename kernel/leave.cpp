@@ -40,7 +40,7 @@ void SayGoodbye() {
 }
 
 bool KnownDropFileType() {
-  return session.dropFileType >= kPcboardSys && session.dropFileType <= kTribbsSys;
+  return ActiveDropFileFormat() != nullptr;
 }
 
 void NoDropFileScreen() {

@@ -118,6 +118,15 @@ void CompleteSession() {
   session.localMode = session.connectSpeed == "LOCAL" ? 1 : 0;
 }
 
+// DOOR32.SYS names the caller's link itself; a link word on the command line wins.
+void UseLinkNamedByDropFile() {
+  if (kernel.localCommand || kernel.linkChoice.kind != LinkKind::kSerial) return;
+  std::optional<LinkChoice> named = LinkNamedByDropFile();
+  if (!named) return;
+  kernel.linkChoice = *named;
+  Os().ChooseLink(*named);
+}
+
 void OpenCallerLink() {
   SerialSettings settings{session.comPort, kernel.comIrq, kernel.fossilMode == 1, 3};
   int status = Os().SerialOpen(settings);
@@ -144,6 +153,7 @@ void StartDoor() {
     ReadConfiguration();
   }
   CompleteSession();
+  UseLinkNamedByDropFile();
   // A drop file that makes the run local leaves no serial caller to wait for.
   if (session.localMode == 1 && kernel.linkChoice.kind == LinkKind::kSerial) {
     Os().ChooseLink(LinkChoice{LinkKind::kNone, -1});

@@ -2,6 +2,7 @@
 // F9 switch of the local display.
 #include <string>
 
+#include "dropfile/dropfile.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
@@ -40,9 +41,9 @@ void ToggleShownFlag(int16_t& flag) {
   ToggleHelpLine();
 }
 
-// Alt-X and Alt-N mark what the BBS does after the door; only the PCBoard formats carry it.
+// Alt-X and Alt-N mark what the BBS does after the door; only some formats carry it.
 void ToggleNextFlag(const std::string& mark) {
-  if (session.dropFileType == 1 || session.dropFileType == 2) {
+  if (DropFileCarriesNextFlag()) {
     session.sysopNextFlag = session.sysopNextFlag == mark ? " " : mark;
   }
   if (session.localDisplay == -1) UpdateStatusLine();

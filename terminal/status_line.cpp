@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dropfile/dropfile.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
 #include "terminal/output.h"
@@ -88,7 +89,7 @@ void DrawTopStatusRow() {
   centred = centred >= 0 ? centred / 2 : -((1 - centred) / 2);  // rounded down
   PutText(24, column > centred ? column + 2 : centred, title);
   PutMinutes(24, session.minutesUsed);
-  if (session.dropFileType == 1 || session.dropFileType == 2) {
+  if (DropFileCarriesNextFlag()) {
     PutText(24, 74, session.sysopNextFlag, kBlinkAttribute);
   }
   PutText(24, 75, session.logonTime);
@@ -110,7 +111,7 @@ void DrawBottomStatusRow() {
 
 std::string KeySummary() {
   const std::string up = "\x18", down = "\x19", right = "\x1a", left = "\x1b";
-  if (session.dropFileType == 1 || session.dropFileType == 2) {
+  if (DropFileCarriesNextFlag()) {
     return "ALT-N = NEXT   ALT-X = DOS    " + up + " = Time+   " + down + " = Time-   " + right +
            " = Level+   " + left + " = Level-";
   }

@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"UserinfoDat", "/BBS/USERINFO.DAT", kUserinfoDat},
                       NameCase{"GtuserBbs", "/BBS/GTUSER.BBS", kGtuserBbs},
                       NameCase{"TribbsSys", "/BBS/TRIBBS.SYS", kTribbsSys},
+                      NameCase{"Door32Sys", "/BBS/NODE3/DOOR32.SYS", kDoor32Sys},
                       NameCase{"LowerCaseIsNotUpperCased", "/bbs/door.sys", 0},
                       NameCase{"Suffix", "/BBS/DOOR.SYS.BAK", 0}, NameCase{"Shorter", "OOR.SYS", 0},
                       NameCase{"Empty", "", 0}),
@@ -51,9 +52,23 @@ TEST(DropFileTableTest, RowsInOrderWithTheirLocationCodes) {
   for (const DropFileFormat& format : DropFileFormats()) {
     rows.emplace_back(format.type, format.locationCode);
   }
-  std::vector<std::pair<int, int>> expected = {{1, 50}, {2, 0},   {3, 30}, {4, 20}, {5, 130},
-                                               {6, 40}, {7, 120}, {8, 75}, {9, 45}, {10, 73}};
+  std::vector<std::pair<int, int>> expected = {{1, 50},  {2, 0},   {3, 30},  {4, 20},
+                                               {5, 130}, {6, 40},  {7, 120}, {8, 75},
+                                               {9, 45},  {10, 73}, {11, 32}};
   EXPECT_EQ(rows, expected);
+}
+
+// Which rows read, which write back, and which carry the sysop's next-step mark.
+TEST(DropFileTableTest, ReadOnlyAndNextFlagColumns) {
+  std::string read, written, nextFlag;
+  for (const DropFileFormat& format : DropFileFormats()) {
+    read += format.read ? "R" : "-";
+    written += format.write ? "W" : "-";
+    nextFlag += format.carriesNextFlag ? "N" : "-";
+  }
+  EXPECT_EQ(read, "--RRRRRRRRR");
+  EXPECT_EQ(written, "--WW-WWW-W-");
+  EXPECT_EQ(nextFlag, "NN---------");
 }
 
 using ReadDropFileTest = DoorTest;
@@ -66,7 +81,7 @@ TEST_F(ReadDropFileTest, UnknownNameIsAConfigurationError) {
             "\n"
             "Configuration error!  You must specify the path to one of the following:\n"
             "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\n"
-            "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, or TRIBBS.SYS.\n");
+            "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, TRIBBS.SYS, or DOOR32.SYS.\n");
   EXPECT_NEAR(fake.sleptSeconds, 3, 0.1);
   EXPECT_EQ(session.dropFileType, kNoDropFile);
 }

@@ -148,9 +148,10 @@ inline std::string DoorSysProblem(const std::string& written, const Caller& call
   std::vector<std::string> lines = SplitLines(written, &crlf);
   if (written.empty()) return "DOOR.SYS is empty or missing";
   if (!crlf) return "DOOR.SYS has a line without CR LF";
-  Caller upper = caller;
-  upper.name = Upper(Trim(caller.name));
-  std::vector<std::string> expected = DoorSysLines(upper);
+  // The name goes back as the BBS wrote it (trimmed, as every DOOR.SYS line is read).
+  Caller asRead = caller;
+  asRead.name = Trim(caller.name);
+  std::vector<std::string> expected = DoorSysLines(asRead);
   if (lines.size() != expected.size())
     return "DOOR.SYS has " + std::to_string(lines.size()) + " lines: " + Printable(written);
   for (size_t i = 0; i < lines.size(); ++i) {

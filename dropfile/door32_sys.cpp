@@ -1,0 +1,79 @@
+// DOOR32.SYS: 11 lines, read only, written by BBS software that runs doors on sockets.
+// It names the caller's link itself: a comm type and the handle of that link.
+#include <string>
+
+#include "dropfile/dropfile.h"
+#include "dropfile/session.h"
+#include "platform/descriptors.h"
+#include "platform/platform.h"
+
+namespace {
+
+using S = DoorSession;
+
+enum CommType : int16_t { kLocalComm = 0, kSerialComm = 1, kTelnetComm = 2 };
+constexpr int16_t kRipEmulation = 3;
+
+void ReadEmulation(const std::string& line) {
+  int16_t emulation = NumberField16(line);
+  session.ansiEnabled = emulation >= 1 ? -1 : 0;
+  session.graphicsTerminal = emulation == kRipEmulation ? -1 : 0;
+}
+
+const std::vector<LineField>& Door32Lines() {
+  static const std::vector<LineField> lines = {
+      Number16Line(1, &S::commType),
+      Number32Line(2, &S::commHandle),
+      TextLine(3, &S::connectSpeed),
+      Number16Line(5, &S::userRecord),
+      TextLine(6, &S::userName),
+      TextLine(7, &S::userAlias),
+      Number32Line(8, &S::securityLevel),
+      MinutesLeftLine(9),
+      TextLine(10, &S::graphicsMode).AlsoRead(ReadEmulation),
+      Number16Line(11, &S::nodeNumber),
+  };
+  return lines;
+}
+
+// The handle of a serial caller is a Windows handle, meaningless here: the caller is on
+// port 1's device, as for the other formats.
+void AfterFields() {
+  if (session.commType == kLocalComm) session.connectSpeed = "LOCAL";
+  session.comPort = session.commType == kSerialComm ? 1 : 0;
+  session.portSpeed = session.connectSpeed;
+  session.localDisplay = -1;
+  SupplyLogonDefaults();
+}
+
+[[noreturn]] void UnusableLink(const std::string& why) {
+  Os().Diagnostic("drop file " + session.dropFilePathAsWritten + ": " + why);
+  DropFileConfigurationError();
+}
+
+// A telnet handle is an inherited socket. Descriptors 1 and 2 are never one the door
+// may speak telnet on, even when a host passes them: they may be the sysop's log.
+LinkChoice TelnetLink() {
+  int handle = session.commHandle;
+  if (handle < 1) return LinkChoice{LinkKind::kStdio, -1};
+  if (handle >= 3 && IsSocketDescriptor(handle)) return LinkChoice{LinkKind::kTelnetSocket, handle};
+  UnusableLink("comm handle " + std::to_string(handle) + " is not an inherited socket");
+}
+
+}  // namespace
+
+const TextLayout kDoor32SysLayout = {11, true, Door32Lines, nullptr, AfterFields};
+
+std::optional<LinkChoice> LinkNamedByDropFile() {
+  if (session.dropFileType != kDoor32Sys) return std::nullopt;
+  switch (session.commType) {
+    case kLocalComm:
+      return LinkChoice{LinkKind::kNone, -1};
+    case kSerialComm:
+      return LinkChoice{LinkKind::kSerial, -1};
+    case kTelnetComm:
+      return TelnetLink();
+    default:
+      UnusableLink("comm type " + std::to_string(session.commType) + " is none of 0, 1, 2");
+  }
+}
