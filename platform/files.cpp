@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -151,6 +152,30 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+std::optional<std::string> ReadFileRange(const std::string& path, size_t offset, size_t count) {
+  std::string resolved = ResolvePath(path);
+  if (resolved.empty()) return std::nullopt;
+  int fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::string bytes;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  while (ok && bytes.size() < count) {
+    char buffer[65536];
+    size_t want = std::min(sizeof buffer, count - bytes.size());
+    ssize_t got = pread(fd, buffer, want, static_cast<off_t>(offset + bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
   std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return std::nullopt;
@@ -212,6 +237,27 @@ FileError ReplaceFile(const std::string& path, const std::string& bytes) {
   }
   SyncDirectory(target);
   return 0;
+}
+
+FileError WriteFileRange(const std::string& path, size_t offset, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return FileErrorFromErrno(errno);
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    ssize_t put = pwrite(fd, bytes.data() + done, bytes.size() - done,
+                         static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    ok = put > 0;
+    if (ok) done += static_cast<size_t>(put);
+  }
+  ok = ok && fsync(fd) == 0;
+  int err = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  return ok ? 0 : FileErrorFromErrno(err);
 }
 
 FileError AppendToFile(const std::string& path, const std::string& bytes) {

@@ -21,6 +21,10 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
 // The whole file's bytes, nullopt when it cannot be opened.
 std::optional<std::string> ReadFileBytes(const std::string& path);
 
+// Up to `count` bytes of a regular file from byte `offset` on (fewer at its end). nullopt
+// when the file cannot be opened or is no regular file: a pipe or a device never blocks.
+std::optional<std::string> ReadFileRange(const std::string& path, size_t offset, size_t count);
+
 // Outcome of a write: 0 when it worked, else the door's file error number
 // (61 disk full, 70 permission denied, 75 path/file access error, 76 path not found).
 using FileError = int;
@@ -28,6 +32,10 @@ using FileError = int;
 // Replaces `path` whole: writes a temporary file beside it, flushes it to disk and
 // renames it over the old one, so a crash or a full disk leaves the old or the new file.
 FileError ReplaceFile(const std::string& path, const std::string& bytes);
+// Overwrites `bytes.size()` bytes at `offset` of an existing file, in place and flushed to
+// disk: for a record of a file other programs share, which must never be rewritten whole
+// nor truncated. A missing file is not created.
+FileError WriteFileRange(const std::string& path, size_t offset, const std::string& bytes);
 // Appends `bytes` with one write (whole lines stay whole when several nodes append);
 // creates the file when missing.
 FileError AppendToFile(const std::string& path, const std::string& bytes);
