@@ -133,13 +133,11 @@ void WriteField(const ByteField& field, RecordBytes& record) {
   }
 }
 
-ByteField Number16Field(size_t offset, size_t width, ByteKind kind,
-                        int16_t DoorSession::*field) {
+ByteField Number16Field(size_t offset, size_t width, ByteKind kind, int16_t DoorSession::*field) {
   return ByteField{.offset = offset, .width = width, .kind = kind, .number16 = field};
 }
 
-ByteField Number32Field(size_t offset, size_t width, ByteKind kind,
-                        int32_t DoorSession::*field) {
+ByteField Number32Field(size_t offset, size_t width, ByteKind kind, int32_t DoorSession::*field) {
   return ByteField{.offset = offset, .width = width, .kind = kind, .number32 = field};
 }
 

@@ -49,10 +49,10 @@ struct ByteField {
   void (*read)(const std::string& bytes) = nullptr;
   std::string (*write)(const std::string& asRead) = nullptr;
   int16_t DoorSession::*written16 = nullptr;  // written from another field than the one read
-  int32_t scale = 1;  // numbers: held as the stored value times this, written back divided
-  bool nulToBlank = false;      // text: every NUL byte counts as a blank
-  bool trimmed = false;         // text: outer blanks removed on reading
-  bool upperCased = false;      // text: letters upper-cased on reading
+  int32_t scale = 1;        // numbers: held as the stored value times this, written back divided
+  bool nulToBlank = false;  // text: every NUL byte counts as a blank
+  bool trimmed = false;     // text: outer blanks removed on reading
+  bool upperCased = false;  // text: letters upper-cased on reading
   bool writtenTrimmed = false;  // text: outer blanks removed before it is placed
   bool isRead = true;
   bool isWritten = true;

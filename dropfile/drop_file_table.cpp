@@ -17,8 +17,8 @@ namespace {
 const std::vector<DropFileFormat> kFormats = {
     {kPcboardSys, "PCBOARD.SYS", NameRule::kEndsWith, 50, nullptr, ReadPcboardFormat,
      WritePcboardFormat, true, 0, 255},
-    {kUsersSys, "USERS.SYS", NameRule::kEndsWith, 0, nullptr, ReadPcboardFormat,
-     WritePcboardFormat, true, 0, 255},
+    {kUsersSys, "USERS.SYS", NameRule::kEndsWith, 0, nullptr, ReadPcboardFormat, WritePcboardFormat,
+     true, 0, 255},
     {kDoorSys, "DOOR.SYS", NameRule::kEndsWith, 30, &kDoorSysLayout, ReadTextFormat,
      WriteTextFormat},
     {kCallinfoBbs, "CALLINFO.BBS", NameRule::kEndsWith, 20, &kCallinfoBbsLayout, ReadTextFormat,

@@ -21,8 +21,7 @@ namespace {
 }
 
 std::string PcbSysOpenPath() {
-  return session.dropFileType == kPcboardSys ? DropFileOpenPath()
-                                             : SiblingOpenPath("PCBOARD.SYS");
+  return session.dropFileType == kPcboardSys ? DropFileOpenPath() : SiblingOpenPath("PCBOARD.SYS");
 }
 
 std::string UsersSysOpenPath() {

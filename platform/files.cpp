@@ -245,8 +245,8 @@ FileError WriteFileRange(const std::string& path, size_t offset, const std::stri
   size_t done = 0;
   bool ok = true;
   while (ok && done < bytes.size()) {
-    ssize_t put = pwrite(fd, bytes.data() + done, bytes.size() - done,
-                         static_cast<off_t>(offset + done));
+    ssize_t put =
+        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (put < 0 && errno == EINTR) continue;
     ok = put > 0;
     if (ok) done += static_cast<size_t>(put);
