@@ -119,6 +119,25 @@ TEST_F(PcboardTest, Format2WritesAllThreeFiles) {
   EXPECT_EQ(FirstDifference(ReadFile("USERS.SYS"), usersSys.Bytes()), "");
 }
 
+// Every node shares the user file: the caller's record is written in place, and what
+// another node wrote meanwhile into another record (or past the end) stays.
+TEST_F(PcboardTest, UserFileIsUpdatedInPlaceOnlyInTheCallersRecord) {
+  ReadFormat1();
+  struct stat before {};
+  ASSERT_EQ(stat("USERS", &before), 0);
+  std::string otherNode = UserFileBytes();
+  otherNode[800 + 10] = 'Q';
+  otherNode += Image(400, 9).Bytes();  // a new user signed up on another node
+  WriteFile("USERS", otherNode);       // rewrites the bytes of the same file
+  PlaySession();
+  WriteDropFile();
+  struct stat after {};
+  ASSERT_EQ(stat("USERS", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  otherNode[400 + 107] = 21;
+  EXPECT_EQ(FirstDifference(ReadFile("USERS"), otherNode), "");
+}
+
 // The caller's name goes back as the BBS wrote it, though the poll upper-cases it.
 TEST_F(PcboardTest, NameIsWrittenBackAsRead) {
   ReadFormat1();
