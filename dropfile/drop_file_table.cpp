@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "dropfile/dropfile.h"
+#include "dropfile/pcboard.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/files.h"
@@ -12,10 +13,12 @@
 namespace {
 
 // Table order is the order of the tests: the first row whose name test holds wins. The
-// PCBoard records are not read yet, so those names still end in the configuration error.
+// PCBoard user file keeps the security level in one byte.
 const std::vector<DropFileFormat> kFormats = {
-    {kPcboardSys, "PCBOARD.SYS", NameRule::kEndsWith, 50, nullptr, nullptr, nullptr, true},
-    {kUsersSys, "USERS.SYS", NameRule::kEndsWith, 0, nullptr, nullptr, nullptr, true},
+    {kPcboardSys, "PCBOARD.SYS", NameRule::kEndsWith, 50, nullptr, ReadPcboardFormat,
+     WritePcboardFormat, true, 0, 255},
+    {kUsersSys, "USERS.SYS", NameRule::kEndsWith, 0, nullptr, ReadPcboardFormat, WritePcboardFormat,
+     true, 0, 255},
     {kDoorSys, "DOOR.SYS", NameRule::kEndsWith, 30, &kDoorSysLayout, ReadTextFormat,
      WriteTextFormat},
     {kCallinfoBbs, "CALLINFO.BBS", NameRule::kEndsWith, 20, &kCallinfoBbsLayout, ReadTextFormat,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ struct DropFileFormat {
   // The family hands the sysop's next-step mark back to the BBS, so Alt-N and Alt-X
   // change it and the status rows show it.
   bool carriesNextFlag = false;
+  // The security levels the family can write back; the sysop's level keys stop there.
+  int32_t lowestSecurityLevel = std::numeric_limits<int32_t>::min();
+  int32_t highestSecurityLevel = std::numeric_limits<int32_t>::max();
 };
 const std::vector<DropFileFormat>& DropFileFormats();
 // The format whose name ends `upperPath`, first match in table order; nullptr if none.

@@ -17,11 +17,14 @@ struct DoorSession {
   std::map<int, int32_t> keptNumbers;
   // Lines after the format's own last line, as read, written back after the own lines.
   std::vector<std::string> extraLines;
+  // The PCBoard records as read. PCBOARD.SYS and USERS.SYS are held whole: BBS software
+  // writes them longer than the record, and the bytes after it go back as they were.
   std::vector<unsigned char> pcbSysRecord;
-  std::vector<unsigned char> pcbUserRecord;
+  std::vector<unsigned char> pcbUserRecord;  // empty: the set-up has no user file
   std::vector<unsigned char> usersSysRecord;
   int16_t usersSysVersion = 0;
-  std::string pcbUsersPath;
+  std::string pcbUsersPath;      // PCBOARD.DAT line 29 as it stands
+  std::string pcbUsersOpenPath;  // the file that line names on this host
 
   // Caller identity.
   std::string userName, firstName, lastName, userAlias, city, homePhone, dataPhone;

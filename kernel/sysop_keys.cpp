@@ -1,5 +1,6 @@
 // The sysop's function keys, taken from the local keyboard while any prompt waits, and the
 // F9 switch of the local display.
+#include <limits>
 #include <string>
 
 #include "dropfile/dropfile.h"
@@ -54,8 +55,16 @@ void AdjustMinutes(int16_t change) {
   UpdateStatusLine();
 }
 
+// The level never leaves what the drop file's family can write back, so a key press can
+// never make the exit's write fail.
 void AdjustSecurity(int32_t change) {
-  session.securityLevel += change;
+  const DropFileFormat* format = ActiveDropFileFormat();
+  int32_t lowest = format ? format->lowestSecurityLevel : std::numeric_limits<int32_t>::min();
+  int32_t highest = format ? format->highestSecurityLevel : std::numeric_limits<int32_t>::max();
+  int32_t level = session.securityLevel;
+  if ((change > 0 && level < highest) || (change < 0 && level > lowest)) {
+    session.securityLevel = level + change;
+  }
   UpdateStatusLine();
 }
 

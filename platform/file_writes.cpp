@@ -152,6 +152,22 @@ FileError ReplaceFile(const std::string& path, const std::string& bytes) {
   return 0;
 }
 
+FileError WriteFileRange(const std::string& path, size_t offset, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return FileErrorFromErrno(errno);
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!ok) errno = EINVAL;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    ssize_t put =
+        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    ok = put > 0;
+    if (ok) done += static_cast<size_t>(put);
+  }
+  return Finish(fd, ok && fsync(fd) == 0);
+}
+
 FileError AppendToFile(const std::string& path, const std::string& bytes) {
   int fd =
       open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);

@@ -90,6 +90,10 @@ FileError ReplaceFile(const std::string& path, const std::string& bytes);
 // The name of a replacement's temporary file without the process id: ".<name>.tmp-" in
 // the folder of `path`. Only files so named are the door's own leftovers.
 std::string ReplacementTemporaryPrefix(const std::string& path);
+// Overwrites `bytes.size()` bytes at `offset` of an existing file, in place and flushed to
+// disk: for a record of a file other programs share, which must never be rewritten whole
+// nor truncated. A missing file is not created.
+FileError WriteFileRange(const std::string& path, size_t offset, const std::string& bytes);
 // Appends `bytes` with one write (whole lines stay whole when several nodes append);
 // creates the file when missing.
 FileError AppendToFile(const std::string& path, const std::string& bytes);

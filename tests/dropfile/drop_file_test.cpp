@@ -66,8 +66,8 @@ TEST(DropFileTableTest, ReadOnlyAndNextFlagColumns) {
     written += format.write ? "W" : "-";
     nextFlag += format.carriesNextFlag ? "N" : "-";
   }
-  EXPECT_EQ(read, "--RRRRRRRRR");
-  EXPECT_EQ(written, "--WW-WWW-W-");
+  EXPECT_EQ(read, "RRRRRRRRRRR");
+  EXPECT_EQ(written, "WWWW-WWW-W-");
   EXPECT_EQ(nextFlag, "NN---------");
 }
 

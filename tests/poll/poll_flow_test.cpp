@@ -85,7 +85,7 @@ TEST_F(PollFlowTest, HangUpWhileWaitingForTheLockEndsTheDoorAtOnce) {
   EXPECT_LT(fake.Elapsed(), 5.5);
   EXPECT_FALSE(Sent("The poll is busy"));
   EXPECT_EQ(FileLines("voters.dat"), std::vector<std::string>{"NOBODY"});
-  EXPECT_EQ(FileLines("DOOR.SYS")[9], "John Q Public");  // written back on the way out
+  EXPECT_EQ(FileLines("DOOR.SYS")[9], "John Q Public");  // written back, as the BBS wrote it
 }
 
 TEST_F(PollFlowTest, CallerWithNoNameLeftMayViewButNotVote) {

@@ -1,0 +1,160 @@
+// Formats 1 (PCBOARD.SYS) and 2 (USERS.SYS): the order the files are read in, the
+// set-ups BBS software really writes, and the write-back that leaves no file half-done.
+#include <optional>
+#include <string>
+
+#include "base/fault.h"
+#include "dropfile/pcboard.h"
+#include "kernel/kernel.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The old reader's own message for a drop file it cannot use: no error log, nothing
+// written.
+[[noreturn]] void ErrorReading(const std::string& fileName) {
+  Os().Bell();
+  Os().Screen().Write("Error reading " + fileName + "\r\n");
+  PauseSeconds(4);
+  throw DoorExit{};
+}
+
+std::string PcbSysOpenPath() {
+  return session.dropFileType == kPcboardSys ? DropFileOpenPath() : SiblingOpenPath("PCBOARD.SYS");
+}
+
+std::string UsersSysOpenPath() {
+  return session.dropFileType == kUsersSys ? DropFileOpenPath() : SiblingOpenPath("USERS.SYS");
+}
+
+// A whole PCBOARD.SYS or USERS.SYS, at least `recordSize` bytes; nullopt when the file
+// is missing, unreadable, too short or beyond the bound.
+std::optional<RecordBytes> ReadWholeFile(const std::string& path, size_t recordSize) {
+  std::optional<std::string> bytes = ReadFileRange(path, 0, kPcbFileBound + 1);
+  if (!bytes || bytes->size() < recordSize || bytes->size() > kPcbFileBound) return std::nullopt;
+  return RecordBytes(bytes->begin(), bytes->end());
+}
+
+void ReadPcbSys(const std::string& path) {
+  std::optional<RecordBytes> record = ReadWholeFile(path, kPcbSysRecordSize);
+  if (!record) ErrorReading("PCBOARD.SYS");
+  TakePcbSysRecord(*record, static_cast<DropFileType>(session.dropFileType));
+}
+
+void ReadUserFile() {
+  if (session.pcbUsersOpenPath.empty()) throw Fault{kFileNotFound};
+  // Record 0 or below cannot be addressed, and a record the file does not hold whole is
+  // never made up.
+  if (session.userRecord <= 0) throw Fault{kBadRecordNumber};
+  size_t offset = static_cast<size_t>(session.userRecord - 1) * kPcbUserRecordSize;
+  std::optional<std::string> bytes =
+      ReadFileRange(session.pcbUsersOpenPath, offset, kPcbUserRecordSize);
+  if (!bytes) throw Fault{kPathFileAccessError};
+  if (bytes->size() < kPcbUserRecordSize) throw Fault{kBadRecordNumber};
+  TakePcbUserRecord(RecordBytes(bytes->begin(), bytes->end()),
+                    static_cast<DropFileType>(session.dropFileType));
+}
+
+void ReadUsersSys() {
+  std::optional<RecordBytes> record = ReadWholeFile(UsersSysOpenPath(), kUsersSysShortRecord);
+  if (!record || record->size() < UsersSysRecordSize(RecordInt16(*record, 0))) {
+    ErrorReading("USERS.SYS");
+  }
+  TakeUsersSysRecord(*record);
+}
+
+// One host writes PCBOARD.SYS and USERS.SYS but neither PCBOARD.DAT nor a user file: the
+// caller's record is then USERS.SYS alone.
+bool UsersSysStandsAlone() {
+  return !FileExists(PcboardDatPath()) && IsPlainFile(UsersSysOpenPath());
+}
+
+void ReadStandAloneUsersSys() {
+  int16_t fromPcbSys = session.userRecord;
+  ReadUsersSys();
+  // Its header's record number, unless it gives none.
+  int32_t headerRecord = RecordInt32(session.usersSysRecord, 2);
+  session.userRecord = headerRecord == 0 ? fromPcbSys : ToInt16(headerRecord);
+}
+
+void ReadBody(const DropFileFormat& format) {
+  session.dropFileType = format.type;
+  session.pcbSysRecord.clear();
+  session.pcbUserRecord.clear();
+  session.usersSysRecord.clear();
+  if (format.type == kPcboardSys) RequireFile(DropFileOpenPath(), format.locationCode);
+  ReadPcbSys(PcbSysOpenPath());
+  if (UsersSysStandsAlone()) {
+    ReadStandAloneUsersSys();
+    return;
+  }
+  ReadPcboardDat();
+  ReadUserFile();
+  if (format.type == kUsersSys) ReadUsersSys();
+}
+
+void ThrowOnFileError(FileError error) {
+  if (error != 0) throw Fault{static_cast<int16_t>(error)};
+}
+
+std::string AsText(const RecordBytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// One byte holds each of them in the user file; the check comes before any file is
+// touched, so the BBS never gets some files updated and others not.
+void CheckOneByteFields() {
+  auto fits = [](int32_t value) { return value >= 0 && value <= 255; };
+  if (!fits(session.securityLevel) || !fits(session.pageLength)) {
+    throw Fault{kIllegalFunctionCall};
+  }
+}
+
+void WriteBody() {
+  CheckOneByteFields();
+  DropFileType type = static_cast<DropFileType>(session.dropFileType);
+  RecordBytes user = session.pcbUserRecord;
+  RecordBytes pcbSys = session.pcbSysRecord;
+  RecordBytes usersSys = session.usersSysRecord;
+  if (!user.empty()) WriteByteFields(PcbUserFields(), user, kPcbUserRecordSize, type);
+  WriteByteFields(PcbSysFields(), pcbSys, kPcbSysRecordSize, type);
+  size_t usersSysSize = UsersSysRecordSize(session.usersSysVersion);
+  if (!usersSys.empty()) WriteByteFields(UsersSysFields(), usersSys, usersSysSize, type);
+
+  // The user file is every node's: only the caller's record changes, in place.
+  if (!user.empty()) {
+    size_t offset = static_cast<size_t>(session.userRecord - 1) * kPcbUserRecordSize;
+    ThrowOnFileError(WriteFileRange(session.pcbUsersOpenPath, offset, AsText(user)));
+  }
+  ThrowOnFileError(ReplaceFile(PcbSysOpenPath(), AsText(pcbSys)));
+  if (!usersSys.empty()) ThrowOnFileError(ReplaceFile(UsersSysOpenPath(), AsText(usersSys)));
+}
+
+}  // namespace
+
+void TakePcbSysRecord(const RecordBytes& bytes, DropFileType type) {
+  session.pcbSysRecord = bytes;
+  ReadByteFields(PcbSysFields(), bytes, kPcbSysRecordSize, type);
+  // The BBS leaves the speed empty when the caller is gone: end at once, write nothing.
+  if (session.connectSpeed.empty()) throw DoorExit{};
+}
+
+void TakePcbUserRecord(const RecordBytes& bytes, DropFileType type) {
+  session.pcbUserRecord = bytes;
+  ReadByteFields(PcbUserFields(), bytes, kPcbUserRecordSize, type);
+}
+
+void TakeUsersSysRecord(const RecordBytes& bytes) {
+  session.usersSysRecord = bytes;
+  session.usersSysVersion = bytes.size() >= 2 ? RecordInt16(bytes, 0) : 0;
+  ReadByteFields(UsersSysFields(), bytes, UsersSysRecordSize(session.usersSysVersion), kUsersSys);
+}
+
+void ReadPcboardFormat(const DropFileFormat& format) {
+  AtDropFileLocation(format.locationCode, [&] { ReadBody(format); });
+}
+
+void WritePcboardFormat(const DropFileFormat& format) {
+  AtDropFileLocation(format.locationCode, WriteBody);
+}

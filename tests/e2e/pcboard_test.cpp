@@ -1,0 +1,117 @@
+// The real door started by a PCBoard-style BBS: on PCBOARD.SYS with PCBOARD.DAT and the
+// user file, and on USERS.SYS. The caller plays, leaves, and the BBS finds its files
+// updated, byte for byte where the door owns them and untouched everywhere else.
+#include <cstdio>
+#include <ctime>
+
+#include "tests/dropfile/pcboard_images.h"
+#include "tests/e2e/e2e_fixture.h"
+
+namespace {
+
+int MinuteOfDayNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_hour * 60 + local.tm_min;
+}
+
+std::string ClockMinutes(int minute) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", minute / 60 % 24, minute % 60);
+  return text;
+}
+
+class PcboardE2eTest : public E2eTest {
+ protected:
+  // PCBOARD.SYS, PCBOARD.DAT naming the user file by its DOS path, the user file, and
+  // USERS.SYS when `usersSys`; the configuration file names `drop`.
+  std::string ArrangeBbs(const std::string& drop, bool usersSys) {
+    dir.Write("PCBOARD.SYS", PcbSysImage().Bytes());
+    dir.Write("PCBOARD.DAT", PcboardDatText("C:\\PCB\\MAIN\\USERS"));
+    dir.Write("USERS", UserFileBytes());
+    if (usersSys) dir.Write("USERS.SYS", UsersSysImage().Bytes());
+    dir.Write("tallymo.cfg", CrLfText({dir.PathOf(drop), "Tallymo Test BBS", "Sam", "Sysop"}));
+    startMinute_ = MinuteOfDayNow();
+    return dir.PathOf("tallymo.cfg");
+  }
+
+  // PCBOARD.SYS as the door must leave it: the minutes used since 08:30 and the minutes
+  // left, each allowing for a minute boundary during the run; every other byte as given.
+  std::string PcbSysProblem(Image expected) {
+    std::string written = dir.Read("PCBOARD.SYS");
+    if (written.size() != expected.Size())
+      return "PCBOARD.SYS has " + std::to_string(written.size());
+    for (int minute = startMinute_; minute <= MinuteOfDayNow(); ++minute) {
+      for (int left : {60, 59}) {
+        Image candidate = expected;
+        candidate.Int16(54, (minute - 510 + 1440) % 1440).Int16(109, left);
+        if (candidate.Bytes() == written) return "";
+      }
+    }
+    return FirstDifference(written, expected.Int16(109, 60).Bytes());
+  }
+
+  int startMinute_ = 0;
+};
+
+TEST_F(PcboardE2eTest, PcboardSysCallerVotesAndTheBbsGetsItsFilesBack) {
+  std::vector<int> tallies = Tallies(dir.Read("votes.dat"));
+  auto door = StartWith(ArrangeBbs("PCBOARD.SYS", false), CallerLink::kTelnetSocket);
+  ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+  auto press = [&](const char* key) {
+    door->Consume();
+    EXPECT_TRUE(door->Send(key)) << "the door stopped taking keys before " << key;
+  };
+  press("C");
+  ASSERT_EQ(Expect(*door, "title", files.Wire("vote1.rip")), "");
+  press(" ");
+  ASSERT_EQ(ExpectMenu(*door, files, tallies), "");
+  press("V");
+  ASSERT_EQ(Expect(*door, "ballot", files.Wire("vote5.rip")), "");
+  press("1");
+  ASSERT_EQ(Expect(*door, "thank-you screen", files.Wire("vote7.rip")), "");
+  press(" ");
+  tallies[0] += 1;
+  ASSERT_EQ(ExpectMenu(*door, files, tallies), "");
+  door->Consume();
+  ASSERT_TRUE(door->Send("Q"));
+  EXPECT_EQ(door->WaitExit(10), 0) << door->ErrorOutput();
+
+  EXPECT_NE(dir.Read("voters.dat").find("JOHN Q PUBLIC\r\n"), std::string::npos);
+  // The name at 84 goes back as the BBS wrote it; the language extension without its blank.
+  EXPECT_EQ(PcbSysProblem(PcbSysImage().Text(80, ".SP ")), "");
+  // Format 1 changes nothing of the caller's record here: the user file is as it was.
+  EXPECT_EQ(FirstDifference(dir.Read("USERS"), UserFileBytes()), "");
+  EXPECT_FALSE(dir.Exists("VESTRL.ERR"));
+}
+
+TEST_F(PcboardE2eTest, UsersSysCallerLeavesAndAllThreeFilesAreUpdated) {
+  auto door = StartWith(ArrangeBbs("USERS.SYS", true), CallerLink::kTelnetSocket);
+  ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+  door->Consume();
+  ASSERT_TRUE(door->Send("Q"));
+  EXPECT_EQ(door->WaitExit(10), 0) << door->ErrorOutput();
+  int endMinute = MinuteOfDayNow();
+
+  EXPECT_EQ(PcbSysProblem(PcbSysImage()), "");
+  Image record = UserRecordImage(2);
+  record.Text(25, "Shelbyville", 24).Text(61, "217-555-0202", 13).Text(74, "217-555-0299", 13);
+  record.Text(98, "Y").Text(99, "X").Byte(107, 30).Int16(108, 99).Byte(110, 24);
+  record.Int16(111, -2).Int16(113, 9).Text(123, "Votes often", 30);
+  std::string users = UserFileBytes();
+  users.replace(400, 400, record.Bytes());
+  EXPECT_EQ(FirstDifference(dir.Read("USERS"), users), "");
+
+  std::string written = dir.Read("USERS.SYS");
+  Image usersSys = UsersSysImage().Byte(39, 1).Int16(222, 35063).Int32(250, -4096);
+  usersSys.Int32(254, -32767).Text(259, "Johnny", 26);
+  usersSys.Text(134, written.substr(134, 6));  // the time of the exit, checked below
+  EXPECT_EQ(FirstDifference(written, usersSys.Bytes()), "");
+  std::string exitTime = written.substr(134, 6);
+  EXPECT_TRUE(exitTime == ClockMinutes(startMinute_) + " " ||
+              exitTime == ClockMinutes(endMinute) + " ")
+      << exitTime;
+}
+
+}  // namespace
