@@ -79,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (unsigned char c : result) FUZZ_CHECK(c >= 32 && c <= 127, "control byte in the input");
   }
-  FUZZ_CHECK(Read(call, localDisplay, bytes, cut, 0.5) == whole,
-             "split at " + std::to_string(cut));
+  FUZZ_CHECK(Read(call, localDisplay, bytes, cut, 0.5) == whole, "split at " + std::to_string(cut));
   return 0;
 }

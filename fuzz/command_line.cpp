@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreshDoor door;
   for (const std::string& line : SplitLines(parts[3])) {
     size_t equals = line.find('=');
-    if (equals != std::string::npos) door.fake.SetEnv(line.substr(0, equals), line.substr(equals + 1));
+    if (equals != std::string::npos)
+      door.fake.SetEnv(line.substr(0, equals), line.substr(equals + 1));
   }
   try {
     SetCommandLine(words);

@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string written = ReadScratchFile("DOOR.SYS");
   size_t lines = LineCount(written);
-  FUZZ_CHECK(lines == 32 || lines == 33 || lines == 52, "written with " + std::to_string(lines) + " lines");
+  FUZZ_CHECK(lines == 32 || lines == 33 || lines == 52,
+             "written with " + std::to_string(lines) + " lines");
   FreshDoor door;
   FUZZ_CHECK(Start(), "the written-back file does not start the door");
   Caller again = FromSession();
@@ -112,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto notWritten = [lines](const Field& field) { return field.line > lines; };
   std::erase_if(first, notWritten);
   std::erase_if(again, notWritten);
-  FUZZ_CHECK(again == first, "the written-back file reads differently:" + Differences(first, again));
+  FUZZ_CHECK(again == first,
+             "the written-back file reads differently:" + Differences(first, again));
   return 0;
 }

@@ -24,8 +24,8 @@ size_t CutPoint(unsigned char byte, size_t length);
 
 // A broken property: prints what and aborts, which libFuzzer and the replay both report.
 [[noreturn]] void FuzzFailure(const char* file, int line, const std::string& what);
-#define FUZZ_CHECK(condition, what) \
-  do {                              \
+#define FUZZ_CHECK(condition, what)                            \
+  do {                                                         \
     if (!(condition)) FuzzFailure(__FILE__, __LINE__, (what)); \
   } while (0)
 

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string name = parts[4];
   name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());
   name = UpperCase(Trim(name));
-  int picture = 1 + (parts[5].empty() ? 0 : static_cast<unsigned char>(parts[5][0]) % kPollPictures);
+  int picture =
+      1 + (parts[5].empty() ? 0 : static_cast<unsigned char>(parts[5][0]) % kPollPictures);
 
   FreshDoor door;
   bool loaded = !Faults([] { LoadBallot(); });

@@ -6,8 +6,12 @@ namespace {
 Platform* active = nullptr;
 }
 
-Platform& Os() { return *active; }
-void SetPlatform(Platform* platform) { active = platform; }
+Platform& Os() {
+  return *active;
+}
+void SetPlatform(Platform* platform) {
+  active = platform;
+}
 
 std::string ClockText(const LocalTime& t) {
   char text[16];
