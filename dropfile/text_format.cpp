@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/fault.h"
 #include "dropfile/dropfile.h"
-#include "kernel/kernel.h"
 #include "platform/files.h"
 
 namespace {
