@@ -72,7 +72,6 @@ std::vector<std::string> ReadConfigurationLines(const std::string& path) {
   if (found.empty()) throw Fault{kFileNotFound, 0};
   auto lines = ReadTextLines(found);
   if (!lines) throw Fault{kPathFileAccessError, 0};
-  if (!lines->empty()) lines->front() = WithoutByteOrderMark(lines->front());
   if (lines->size() < 4) throw Fault{kInputPastEnd, 0};
   for (std::string& line : *lines) line = Trim(line);
   return *lines;
