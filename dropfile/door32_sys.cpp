@@ -48,7 +48,7 @@ void AfterFields() {
 
 [[noreturn]] void UnusableLink(const std::string& why) {
   Os().Diagnostic("drop file " + session.dropFilePathAsWritten + ": " + why);
-  DropFileConfigurationError();
+  throw DropFileStop{DropFileStop::Kind::kConfigurationError};
 }
 
 // A telnet handle is an inherited socket. Descriptors 1 and 2 are never one the door

@@ -1,14 +1,11 @@
 // The drop-file formats, recognised by the end of the drop file's name, and the
 // dispatch to each family's reader and writer.
 #include <cmath>
-#include <initializer_list>
 
 #include "dropfile/dropfile.h"
 #include "dropfile/pcboard.h"
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
 #include "platform/files.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -46,18 +43,7 @@ bool NameMatches(const DropFileFormat& format, const std::string& upperPath) {
 
 }  // namespace
 
-[[noreturn]] void DropFileConfigurationError() {
-  Os().Bell();
-  ConsoleScreen& screen = Os().Screen();
-  for (const char* line :
-       {"", "Configuration error!  You must specify the path to one of the following:",
-        "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
-        "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, TRIBBS.SYS, or DOOR32.SYS."}) {
-    screen.Write(std::string(line) + "\r\n");
-  }
-  PauseSeconds(3);
-  throw DoorExit{};
-}
+DropFileInput dropFileInput;
 
 const std::vector<DropFileFormat>& DropFileFormats() {
   return kFormats;
@@ -88,7 +74,7 @@ bool DropFileCarriesNextFlag() {
 
 void ReadDropFile() {
   const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
-  if (!format || !format->read) DropFileConfigurationError();
+  if (!format || !format->read) throw DropFileStop{DropFileStop::Kind::kConfigurationError};
   format->read(*format);
   session.userNameAsRead = session.userName;
 }
@@ -101,14 +87,7 @@ void WriteDropFile() {
 
 void RequireFile(const std::string& path, int locationCode) {
   if (FileExists(path)) return;
-  ConsoleScreen& screen = Os().Screen();
-  screen.ClearAll();
-  Os().Bell();
-  screen.SetColour(12, 0);
-  screen.MoveCursor(19, 20);
-  screen.Write("Error reading System File!!");
-  PauseSeconds(3);
-  ReportError(kFileNotFound, static_cast<int16_t>(locationCode));
+  throw DropFileStop{DropFileStop::Kind::kMissingFile, static_cast<int16_t>(locationCode)};
 }
 
 int16_t PortFromText(const std::string& text) {

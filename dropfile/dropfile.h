@@ -72,19 +72,38 @@ const DropFileFormat* ActiveDropFileFormat();
 // Alt-N, Alt-X and the status rows' next-step mark apply to the format that was read.
 bool DropFileCarriesNextFlag();
 
-void ReadDropFile();   // may end the program
+// Why a read cannot give the door a session: raised by the readers, shown by the kernel,
+// which ends the program. Only reading raises it; writing back raises Faults.
+struct DropFileStop {
+  enum class Kind {
+    kConfigurationError,  // no format of the door's names, or a link the door cannot use
+    kMissingFile,         // the drop file is not there: `locationCode` is the format's
+    kUnreadableFile,      // `fileName` is missing, too short or cannot be read
+    kCallerGone,          // the BBS says the caller has left: end without a word
+  };
+  Kind kind;
+  int16_t locationCode = 0;
+  std::string fileName{};
+};
+
+// What the start-up hands the readers besides the drop file: the configuration file's
+// lines after line 4. The GTUSER.BBS reader takes its port and node from them, in order.
+struct DropFileInput {
+  std::vector<std::string> configExtraLines;
+  size_t configNextLine = 0;  // next of configExtraLines to take
+};
+extern DropFileInput dropFileInput;
+
+void ReadDropFile();   // a DropFileStop or a Fault when the session cannot be read
 void WriteDropFile();  // a failed write is a Fault (disk full, path not found, ...)
 
 // The caller link a drop file names itself (DOOR32.SYS's comm type and handle), for a run
 // whose command line names none; nullopt for the formats that name no link. A handle the
-// door cannot use ends the run with the configuration error.
+// door cannot use is a configuration error (DropFileStop).
 std::optional<LinkChoice> LinkNamedByDropFile();
 
-// The bell, the list of the names the door reads, a pause, and the end of the program.
-[[noreturn]] void DropFileConfigurationError();
-
-// Returns when the file exists; otherwise "Error reading System File!!", a pause and
-// error 53 with `locationCode` through the error reporter (does not return).
+// Returns when the file exists; otherwise a DropFileStop for the missing file at
+// `locationCode`.
 void RequireFile(const std::string& path, int locationCode);
 int16_t PortFromText(const std::string& text);
 int16_t MinuteOfDay(const std::string& text);

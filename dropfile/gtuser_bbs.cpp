@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "base/fault.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
 #include "platform/platform.h"
 
 namespace {
@@ -87,8 +87,8 @@ const std::vector<LineField>& GtuserLines() {
 
 // Each of lines 5 and 6 only when the configuration file has it.
 std::string NextConfigurationLine(bool& present) {
-  present = kernel.configNextLine < kernel.configExtraLines.size();
-  return present ? kernel.configExtraLines[kernel.configNextLine++] : "";
+  present = dropFileInput.configNextLine < dropFileInput.configExtraLines.size();
+  return present ? dropFileInput.configExtraLines[dropFileInput.configNextLine++] : "";
 }
 
 void BeforeOpen() {

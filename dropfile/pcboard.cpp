@@ -5,19 +5,14 @@
 
 #include "base/fault.h"
 #include "dropfile/pcboard.h"
-#include "kernel/kernel.h"
 #include "platform/files.h"
-#include "platform/platform.h"
 
 namespace {
 
-// The old reader's own message for a drop file it cannot use: no error log, nothing
-// written.
+// A drop file the reader cannot use ends the run with a message naming it, no error log
+// and nothing written.
 [[noreturn]] void ErrorReading(const std::string& fileName) {
-  Os().Bell();
-  Os().Screen().Write("Error reading " + fileName + "\r\n");
-  PauseSeconds(4);
-  throw DoorExit{};
+  throw DropFileStop{DropFileStop::Kind::kUnreadableFile, 0, fileName};
 }
 
 std::string PcbSysOpenPath() {
@@ -137,7 +132,7 @@ void TakePcbSysRecord(const RecordBytes& bytes, DropFileType type) {
   session.pcbSysRecord = bytes;
   ReadByteFields(PcbSysFields(), bytes, kPcbSysRecordSize, type);
   // The BBS leaves the speed empty when the caller is gone: end at once, write nothing.
-  if (session.connectSpeed.empty()) throw DoorExit{};
+  if (session.connectSpeed.empty()) throw DropFileStop{DropFileStop::Kind::kCallerGone};
 }
 
 void TakePcbUserRecord(const RecordBytes& bytes, DropFileType type) {

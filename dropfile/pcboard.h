@@ -41,7 +41,7 @@ std::string UserFileOpenPath(const std::string& line29, const std::string& datPa
 
 // The whole reader and writer of formats 1 and 2, as the selection table calls them. The
 // files are the session's drop file and its neighbours; every reader ends in the session
-// filled, the program's end (DoorExit) or a Fault.
+// filled, a DropFileStop or a Fault.
 void ReadPcboardFormat(const DropFileFormat& format);
 void WritePcboardFormat(const DropFileFormat& format);
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/fault.h"
 #include "dropfile/dropfile.h"
-#include "kernel/kernel.h"
 #include "platform/files.h"
 
 namespace {
@@ -24,7 +24,6 @@ std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bo
   std::optional<std::vector<std::string>> read = ReadTextLines(path);
   // RequireFile has seen the file; one that still cannot be opened is an access error.
   if (!read) throw Fault{kPathFileAccessError};
-  if (!read->empty()) read->front() = WithoutByteOrderMark(read->front());
   std::vector<std::string> lines(static_cast<size_t>(maxLines));
   for (size_t i = 0; i < lines.size() && i < read->size(); ++i) {
     lines[i] = trim ? Trim((*read)[i]) : (*read)[i];

@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/fault.h"
 #include "platform/platform.h"
+
+struct DropFileStop;
 
 // Kernel state shared by the kernel's parts (one instance for the run).
 struct KernelState {
@@ -46,10 +49,6 @@ struct KernelState {
   // Where the caller is in the door, for the sysop's list of nodes; the door's flow says.
   std::string doorPlace = "starting";
 
-  // Lines of the configuration file after line 4 (lines 5 and 6 for GTUSER.BBS).
-  std::vector<std::string> configExtraLines;
-  size_t configNextLine = 0;  // next of configExtraLines to take
-
   // The file the start-up is reading ("configuration file", "drop file"; "" once the
   // session stands) and its path, named in the sysop's diagnostic when it fails.
   std::string startupFileKind;
@@ -73,6 +72,10 @@ void SetCommandLine(const std::vector<std::string>& words);
 // (IRQ from the environment for %IRQ%) and linkChoice. A start-up step.
 void ApplyCommandLineOptions();
 void StartDoor();
+// Runs a step of the drop-file reader (the read, the link the drop file names): a
+// DropFileStop it raises is shown on the sysop's screen and ends the program.
+void RunDropFileStep(const std::function<void()>& step);
+[[noreturn]] void EndForDropFileStop(const DropFileStop& stop);
 // The sysop's one-line account of a start-up file failure with error `code`: what failed,
 // the path tried, and where the poll's files are when the current directory lacks them.
 std::string StartupFailureText(int16_t code);

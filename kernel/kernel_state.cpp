@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dropfile/dropfile.h"
 #include "terminal/output.h"
 
 KernelState kernel;
@@ -21,5 +22,7 @@ void InstallTerminalHooks() {
 
 void ResetKernel() {
   kernel = KernelState{};
+  // The start-up fills the drop-file readers' input anew.
+  dropFileInput = DropFileInput{};
   InstallTerminalHooks();
 }

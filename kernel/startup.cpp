@@ -72,7 +72,6 @@ std::vector<std::string> ReadConfigurationLines(const std::string& path) {
   if (found.empty()) throw Fault{kFileNotFound, 0};
   auto lines = ReadTextLines(found);
   if (!lines) throw Fault{kPathFileAccessError, 0};
-  if (!lines->empty()) lines->front() = WithoutByteOrderMark(lines->front());
   if (lines->size() < 4) throw Fault{kInputPastEnd, 0};
   for (std::string& line : *lines) line = Trim(line);
   return *lines;
@@ -130,7 +129,7 @@ void ReadSessionFromDropFile() {
   }
   kernel.startupFileKind = "drop file";
   kernel.startupFilePath = DropFileOpenPath();
-  ReadDropFile();
+  RunDropFileStep(ReadDropFile);
   kernel.startupFileKind.clear();
   // From here a stop signal leaves through the carrier-loss path: the drop file goes back.
   NoteSessionStarted();
@@ -146,9 +145,9 @@ void ReadConfiguration() {
   session.configSysopLastName = lines[3];
   session.configSysopName = lines[2] + " " + lines[3];
   // Lines 5 and 6 (port and node) are taken only by the GTUSER.BBS reader.
-  kernel.configExtraLines.assign(lines.begin() + 4,
-                                 lines.begin() + std::min<size_t>(6, lines.size()));
-  kernel.configNextLine = 0;
+  dropFileInput.configExtraLines.assign(lines.begin() + 4,
+                                        lines.begin() + std::min<size_t>(6, lines.size()));
+  dropFileInput.configNextLine = 0;
   ReadSessionFromDropFile();
 }
 
@@ -163,7 +162,8 @@ void CompleteSession() {
 // DOOR32.SYS names the caller's link itself; a link word on the command line wins.
 void UseLinkNamedByDropFile() {
   if (kernel.localCommand || kernel.linkChoice.kind != LinkKind::kSerial) return;
-  std::optional<LinkChoice> named = LinkNamedByDropFile();
+  std::optional<LinkChoice> named;
+  RunDropFileStep([&named] { named = LinkNamedByDropFile(); });
   if (!named) return;
   kernel.linkChoice = *named;
   Os().ChooseLink(*named);

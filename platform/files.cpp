@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/text.h"
+
 namespace {
 
 bool Exists(const std::string& path, struct stat& info) {
@@ -123,7 +125,9 @@ class LineSplitter {
 bool SplitLines(int fd, const std::function<bool(const std::string&)>& line) {
   auto splitter = std::make_unique<LineSplitter>(fd);
   std::string text;
-  while (splitter->Next(text)) {
+  for (bool first = true; splitter->Next(text); first = false) {
+    // Editors may start a text file with a UTF-8 byte-order mark; it is no part of a line.
+    if (first) text = WithoutByteOrderMark(text);
     if (!line(text)) return true;
   }
   return !splitter->Failed();

@@ -34,7 +34,8 @@ constexpr size_t kMaxTextLines = 256;
 constexpr size_t kMaxLineBytes = 4096;
 
 // A text file as lines: CR LF or a bare LF ends a line (neither is kept); a last line
-// without an ending counts when it is not empty. Bytes pass through unchanged, NUL
+// without an ending counts when it is not empty. A UTF-8 byte-order mark at the start of
+// the file is dropped from the first line; other bytes pass through unchanged, NUL
 // included. Lines past kMaxTextLines are not read. nullopt when the file cannot be opened
 // or read, or is not a regular file.
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);

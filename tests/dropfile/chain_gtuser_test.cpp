@@ -79,7 +79,7 @@ class GtuserTest : public DropFileTest {
   void SetUp() override {
     DropFileTest::SetUp();
     fake.SetTime(1996, 3, 12, 11, 30, 0);
-    kernel.configExtraLines = {"COM2", "3"};
+    dropFileInput.configExtraLines = {"COM2", "3"};
   }
 };
 
@@ -128,7 +128,7 @@ TEST_F(GtuserTest, ALogonBeforeMidnightCountsAcrossIt) {
 }
 
 TEST_F(GtuserTest, SemicolonLastNameLocalSpeedAndMissingConfigurationLines) {
-  kernel.configExtraLines = {"2"};
+  dropFileInput.configExtraLines = {"2"};
   Read("GTUSER.BBS", "# SYSOP ; X LOCAL NONE 01/15/93 9999999 99999 08:00");
   EXPECT_EQ(session.userName, "SYSOP  ");
   EXPECT_EQ(session.connectSpeed, "LOCAL");

@@ -336,7 +336,7 @@ TEST_F(DoorSysTest, MissingFileReportsErrorFiftyThreeAtThirty) {
   platform.SetTime(1996, 3, 12, 14, 5, 9);
   SetPlatform(&platform);
   WriteFile("DOOR.SYS.BAK", "a file of another name");
-  ExpectExit([] { ReadDropFile(); });
+  ExpectExit([] { RunDropFileStep(ReadDropFile); });
   ASSERT_FALSE(platform.pauses.empty());
   EXPECT_NEAR(platform.pauses[0].first, 3, 0.1);
   ConsoleScreen shown;

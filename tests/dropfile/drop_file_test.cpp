@@ -75,7 +75,7 @@ using ReadDropFileTest = DoorTest;
 
 TEST_F(ReadDropFileTest, UnknownNameIsAConfigurationError) {
   session.dropFilePath = session.dropFilePathAsWritten = "/BBS/EXITINFO.BBS";
-  ExpectExit([] { ReadDropFile(); });
+  ExpectExit([] { RunDropFileStep(ReadDropFile); });
   EXPECT_EQ(fake.bells, 1);
   EXPECT_EQ(fake.Screen().Dump(1, 5),
             "\n"

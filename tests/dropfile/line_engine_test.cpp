@@ -77,7 +77,7 @@ class EveryFormatTest : public DropFileTest, public ::testing::WithParamInterfac
   void SetUp() override {
     DropFileTest::SetUp();
     fake.SetTime(1996, 3, 12, 11, 30, 0);
-    kernel.configExtraLines = {"1", "2"};
+    dropFileInput.configExtraLines = {"1", "2"};
     std::vector<std::string> doorSys(52, "1");
     doorSys[0] = "COM1:";
     // USERINFO.DAT reads the DOOR.SYS beside it; for DOOR.SYS itself the test writes
@@ -154,7 +154,7 @@ TEST_P(EveryFormatTest, ExtraLinesGoBackAsRead) {
   std::vector<std::string> plain = SplitLines(WriteBack());
   plain.resize(static_cast<size_t>(GetParam().lineCount));
   ResetSession();
-  kernel.configNextLine = 0;
+  dropFileInput.configNextLine = 0;
   lines.insert(lines.end(), extra.begin(), extra.end());
   Read(File(), lines);
   std::vector<std::string> expected = plain;
@@ -171,7 +171,7 @@ TEST_P(EveryFormatTest, LineEndingsDoNotMatter) {
   for (size_t i = 0; i < lines.size(); ++i) mixed += lines[i] + (i % 2 ? "\n" : "\r\n");
   for (const std::string& text : {Joined(lines, "\n"), mixed}) {
     ResetSession();
-    kernel.configNextLine = 0;
+    dropFileInput.configNextLine = 0;
     Read(File(), text);
     EXPECT_EQ(WriteBack(), GetParam().writtenBack ? crlf : text);
   }
@@ -199,7 +199,7 @@ TEST_P(EveryFormatTest, BadFilesEndInAFaultOrARun) {
   files.push_back(many);
   for (const std::string& text : files) {
     ResetSession();
-    kernel.configNextLine = 0;
+    dropFileInput.configNextLine = 0;
     Fault fault = ReadFault(File(), text);
     if (fault.code != 0) {
       EXPECT_EQ(fault.location, GetParam().location) << text.size();
@@ -212,9 +212,9 @@ TEST_P(EveryFormatTest, BadFilesEndInAFaultOrARun) {
         EXPECT_LE(SplitLines(written).size(), kDropFileLineBound);
       }
       ResetSession();
-      kernel.configNextLine = 0;
+      dropFileInput.configNextLine = 0;
       Name(File());
-      ReadDropFile();
+      RunDropFileStep(ReadDropFile);
     } catch (const Fault& fault) {
       ADD_FAILURE() << "fault " << fault.code << " at " << fault.location << " after a read of "
                     << text.size() << " bytes: " << written.substr(0, 200);

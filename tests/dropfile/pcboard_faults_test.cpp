@@ -158,7 +158,7 @@ TEST_P(MessageTest, ShowsTheMessageAndEndsWritingNothing) {
   const MessageCase& c = GetParam();
   Arrange(c.files());
   Name(c.drop);
-  ExpectExit([] { ReadDropFile(); });
+  ExpectExit([] { RunDropFileStep(ReadDropFile); });
   EXPECT_EQ(fake.bells, 1);
   EXPECT_EQ(Trim(fake.Screen().RowText(1)), c.message);
   EXPECT_NEAR(fake.sleptSeconds, 4, 0.1);
@@ -174,7 +174,7 @@ TEST_F(PcboardTest, EmptyConnectSpeedEndsSilently) {
   for (const char* drop : {"PCBOARD.SYS", "USERS.SYS"}) {
     Arrange(PcbFiles{.pcbSys = PcbSysImage().Text(18, "     ").Bytes()});
     Name(drop);
-    ExpectExit([] { ReadDropFile(); });
+    ExpectExit([] { RunDropFileStep(ReadDropFile); });
     EXPECT_EQ(fake.bells, 0) << drop;
     EXPECT_EQ(Trim(fake.Screen().RowText(1)), "") << drop;
     EXPECT_EQ(Unchanged(), "") << drop;
@@ -183,7 +183,7 @@ TEST_F(PcboardTest, EmptyConnectSpeedEndsSilently) {
 
 TEST_F(PcboardTest, MissingPcboardSysIsFileNotFoundAtLocation50) {
   Name("PCBOARD.SYS");
-  ExpectExit([] { ReadDropFile(); });
+  ExpectExit([] { RunDropFileStep(ReadDropFile); });
   EXPECT_NE(ReadFile("VESTRL.ERR").find("53"), std::string::npos) << ReadFile("VESTRL.ERR");
   EXPECT_NE(ReadFile("VESTRL.ERR").find("50"), std::string::npos) << ReadFile("VESTRL.ERR");
 }
@@ -230,7 +230,7 @@ class DamagedFilesTest : public PcboardTest {
     Arrange(files);
     Name(drop);
     try {
-      ReadDropFile();
+      RunDropFileStep(ReadDropFile);
       EXPECT_TRUE(session.pcbUserRecord.empty() || session.pcbUserRecord.size() == 400);
       EXPECT_GE(session.pcbSysRecord.size(), 128u);
       session.minutesRemaining = 10;

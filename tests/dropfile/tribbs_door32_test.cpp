@@ -203,7 +203,7 @@ TEST_F(Door32Test, HandleThatIsNoSocketIsTheConfigurationError) {
        {std::string("1"), std::string("2"), std::to_string(file), std::string("999")}) {
     Read("DOOR32.SYS", Door32("2", handle));
     fake.diagnostics.clear();
-    ExpectExit([] { LinkNamedByDropFile(); });
+    ExpectExit([] { RunDropFileStep([] { LinkNamedByDropFile(); }); });
     ASSERT_EQ(fake.diagnostics.size(), 1u) << handle;
     EXPECT_EQ(fake.diagnostics[0],
               "drop file DOOR32.SYS: comm handle " + handle + " is not an inherited socket");

@@ -85,7 +85,7 @@ TEST_F(UserinfoTest, WithoutDoorSysTheReadEndsWithLocation30) {
   ASSERT_EQ(unlink("DOOR.SYS"), 0);
   WriteFile("USERINFO.DAT", Joined(FullUserinfo()));
   Name("USERINFO.DAT");
-  ExpectExit([] { ReadDropFile(); });
+  ExpectExit([] { RunDropFileStep(ReadDropFile); });
   EXPECT_NE(ReadFile("VESTRL.ERR").find("ERROR #  53  in Line 30 "), std::string::npos)
       << ReadFile("VESTRL.ERR");
   EXPECT_EQ(session.dropFilePath, "USERINFO.DAT") << "the path is restored";

@@ -189,7 +189,7 @@ TEST_F(StartupTest, KeepsConfigLinesFiveAndSix) {
   WriteFile("DOOR.SYS", DoorSys("COM2:", "2400", "JOHN SMITH"));
   SetCommandLine({"tallymo.cfg"});
   StartDoor();
-  EXPECT_EQ(kernel.configExtraLines, (std::vector<std::string>{"COM3", "7"}));
+  EXPECT_EQ(dropFileInput.configExtraLines, (std::vector<std::string>{"COM3", "7"}));
 }
 
 // Bad start files end in the error trap (or the format's own message), never in a crash.

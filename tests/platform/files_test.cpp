@@ -56,6 +56,18 @@ TEST_F(FilesTest, LinesEndAtCrLfOrLfAndBytesPassThrough) {
   EXPECT_EQ(*lines, expected);
 }
 
+// Only a mark that starts the file is dropped; one further on is the line's own bytes.
+TEST_F(FilesTest, ByteOrderMarkAtTheStartIsSkipped) {
+  WriteFile("bom.txt", "\xEF\xBB\xBFone\r\n\xEF\xBB\xBFtwo\n");
+  EXPECT_EQ(*ReadTextLines("bom.txt"), (std::vector<std::string>{"one", "\xEF\xBB\xBFtwo"}));
+  std::string first;
+  EXPECT_TRUE(ForEachTextLine("bom.txt", [&first](const std::string& line) {
+    first = line;
+    return false;
+  }));
+  EXPECT_EQ(first, "one");
+}
+
 TEST_F(FilesTest, FinalEndingAddsNoEmptyLine) {
   WriteFile("a.txt", "a\nb\n");
   WriteFile("empty.txt", "");
