@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "dropfile/dropfile.h"
 #include "kernel/kernel.h"
@@ -17,6 +18,18 @@ std::string DropFileWrittenPath() {
                                                : session.dropFilePathAsWritten;
 }
 
+// The first line without the byte-order marks at its start, however many, and (where
+// lines are trimmed) the blanks beside them: a mark left in the line would be written
+// back at the file's start and then read as no mark, so the caller's data would change.
+std::string FirstLine(std::string line, bool trim) {
+  for (;;) {
+    if (trim) line = Trim(line);
+    std::string without = WithoutByteOrderMark(line);
+    if (without.size() == line.size()) return line;
+    line = std::move(without);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim,
@@ -24,10 +37,13 @@ std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bo
   std::optional<std::vector<std::string>> read = ReadTextLines(path);
   // RequireFile has seen the file; one that still cannot be opened is an access error.
   if (!read) throw Fault{kPathFileAccessError};
-  if (!read->empty()) read->front() = WithoutByteOrderMark(read->front());
   std::vector<std::string> lines(static_cast<size_t>(maxLines));
   for (size_t i = 0; i < lines.size() && i < read->size(); ++i) {
-    lines[i] = trim ? Trim((*read)[i]) : (*read)[i];
+    if (i == 0) {
+      lines[i] = FirstLine((*read)[i], trim);
+    } else {
+      lines[i] = trim ? Trim((*read)[i]) : (*read)[i];
+    }
   }
   if (beyond) {
     size_t end = std::min(read->size(), kDropFileLineBound);
