@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "base/fault.h"
 #include "dropfile/dropfile.h"
@@ -17,6 +18,18 @@ std::string DropFileWrittenPath() {
                                                : session.dropFilePathAsWritten;
 }
 
+// The first line without the byte-order marks at its start, however many, and (where
+// lines are trimmed) the blanks beside them: a mark left in the line would be written
+// back at the file's start and then read as no mark, so the caller's data would change.
+std::string FirstLine(std::string line, bool trim) {
+  for (;;) {
+    if (trim) line = Trim(line);
+    std::string without = WithoutByteOrderMark(line);
+    if (without.size() == line.size()) return line;
+    line = std::move(without);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bool trim,
@@ -26,7 +39,11 @@ std::vector<std::string> ReadDropLines(const std::string& path, int maxLines, bo
   if (!read) throw Fault{kPathFileAccessError};
   std::vector<std::string> lines(static_cast<size_t>(maxLines));
   for (size_t i = 0; i < lines.size() && i < read->size(); ++i) {
-    lines[i] = trim ? Trim((*read)[i]) : (*read)[i];
+    if (i == 0) {
+      lines[i] = FirstLine((*read)[i], trim);
+    } else {
+      lines[i] = trim ? Trim((*read)[i]) : (*read)[i];
+    }
   }
   if (beyond) {
     size_t end = std::min(read->size(), kDropFileLineBound);

@@ -59,9 +59,14 @@ ScratchDirectory::ScratchDirectory() {
   previous_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   fs::path& path = ScratchPath();
   if (path.empty()) {
-    char pattern[] = "/tmp/tallymo-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) FuzzFailure(__FILE__, __LINE__, "no scratch directory");
-    path = pattern;
+    // In memory where the host has it: the door syncs every file it writes back, which
+    // on a disk costs most of each input's time.
+    char shared[] = "/dev/shm/tallymo-fuzz-XXXXXX";
+    char temporary[] = "/tmp/tallymo-fuzz-XXXXXX";
+    const char* made = mkdtemp(shared);
+    if (!made) made = mkdtemp(temporary);
+    if (!made) FuzzFailure(__FILE__, __LINE__, "no scratch directory");
+    path = made;
     std::atexit(RemoveScratch);
   }
   if (chdir(path.c_str()) != 0) FuzzFailure(__FILE__, __LINE__, "cannot enter " + path.string());

@@ -29,9 +29,9 @@ size_t CutPoint(unsigned char byte, size_t length);
     if (!(condition)) FuzzFailure(__FILE__, __LINE__, (what)); \
   } while (0)
 
-// While it lives, the process works in one scratch directory under /tmp (made on first
-// use, removed at exit), emptied first; the directory before is restored at the end, so the
-// fuzzer's own relative paths keep working.
+// While it lives, the process works in one scratch directory under /dev/shm or /tmp (made
+// on first use, removed at exit), emptied first; the directory before is restored at the
+// end, so the fuzzer's own relative paths keep working.
 class ScratchDirectory {
  public:
   ScratchDirectory();

@@ -8,7 +8,7 @@ build=$(cd "$1" && pwd) seconds=$2 jobs=$3
 shift 3
 source_dir=$(cd "$(dirname "$0")" && pwd)
 if [ $# -eq 0 ]; then
-  set -- $(sed -n 's/^tallymo_fuzz_target(\([a-z_0-9]*\)).*/\1/p' "$source_dir/CMakeLists.txt")
+  set -- $(sed -n 's/^tallymo_fuzz_target(\([a-z_0-9]*\)[ )].*/\1/p' "$source_dir/CMakeLists.txt")
 fi
 [ "$jobs" -ge 1 ] || jobs=1
 

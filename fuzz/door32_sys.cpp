@@ -1,0 +1,6 @@
+// The DOOR32.SYS reader through the shared text drop-file check.
+#include "fuzz/text_drop_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return CheckTextDropFile(kDoor32Sys, "DOOR32.SYS", data, size);
+}

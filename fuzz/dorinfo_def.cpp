@@ -1,0 +1,6 @@
+// The DORINFO1.DEF reader through the shared text drop-file check.
+#include "fuzz/text_drop_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return CheckTextDropFile(kDorinfoDef, "DORINFO1.DEF", data, size);
+}
