@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string written = ReadScratchFile("DOOR.SYS");
   size_t lines = LineCount(written);
-  FUZZ_CHECK(lines == 32 || lines == 33 || lines == 52,
+  // Lines past the format's 52 that the BBS wrote go back after them, as read.
+  FUZZ_CHECK(lines == 32 || lines == 33 || lines >= 52,
              "written with " + std::to_string(lines) + " lines");
   FreshDoor door;
   FUZZ_CHECK(Start(), "the written-back file does not start the door");
