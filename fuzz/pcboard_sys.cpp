@@ -1,0 +1,8 @@
+// Format 1: PCBOARD.SYS as the drop file, with PCBOARD.DAT and the user file it names (or
+// USERS.SYS alone where neither is there), read, written back and read again.
+#include "fuzz/fuzz_support.h"
+#include "fuzz/pcboard_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return CheckPcboardFlow(kPcboardSys, data, size);
+}
