@@ -53,19 +53,6 @@ std::string Differences(const Caller& before, const Caller& after) {
   return text;
 }
 
-// Start-up through the configuration file; false when the door ended (its own exits and
-// faults are expected outcomes).
-bool Start() {
-  try {
-    SetCommandLine({"tallymo.cfg"});
-    StartDoor();
-    return true;
-  } catch (const DoorExit&) {
-  } catch (const Fault&) {
-  }
-  return false;
-}
-
 size_t LineCount(const std::string& text) {
   size_t count = 0;
   for (char c : text) count += c == '\n';
@@ -92,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Caller first;
   {
     FreshDoor door;
-    if (!Start() || session.dropFileType != kDoorSys) return 0;
+    if (!StartFromConfiguration() || session.dropFileType != kDoorSys) return 0;
     first = FromSession();
     session.minutesRemaining = session.minutesLeft;  // what the door writes back on line 19
     try {
@@ -107,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(lines == 32 || lines == 33 || lines >= 52,
              "written with " + std::to_string(lines) + " lines");
   FreshDoor door;
-  FUZZ_CHECK(Start(), "the written-back file does not start the door");
+  FUZZ_CHECK(StartFromConfiguration(), "the written-back file does not start the door");
   Caller again = FromSession();
   // An empty line 33 or 34 ends the written file there by the format's rule: the
   // fields below it are not written back.

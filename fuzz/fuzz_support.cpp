@@ -120,3 +120,14 @@ FreshDoor::FreshDoor() {
 FreshDoor::~FreshDoor() {
   SetPlatform(nullptr);
 }
+
+bool StartFromConfiguration() {
+  try {
+    SetCommandLine({"tallymo.cfg"});
+    StartDoor();
+    return true;
+  } catch (const DoorExit&) {
+  } catch (const Fault&) {
+  }
+  return false;
+}

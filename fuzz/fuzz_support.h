@@ -58,3 +58,7 @@ class FreshDoor {
   FreshDoor& operator=(const FreshDoor&) = delete;
   FakePlatform fake;
 };
+
+// Start-up through tallymo.cfg in the scratch directory; false when the door ended (its own
+// exits and faults are expected outcomes, not findings).
+bool StartFromConfiguration();

@@ -40,39 +40,59 @@ using Caller = std::map<std::string, std::string>;
 Caller FromSession() {
   const DoorSession& s = session;
   Caller c = {
-      {"userName", s.userName},       {"firstName", s.firstName},
-      {"lastName", s.lastName},       {"userAlias", s.userAlias},
-      {"city", s.city},               {"homePhone", s.homePhone},
-      {"dataPhone", s.dataPhone},     {"password", s.password},
-      {"birthDate", s.birthDate},     {"lastDateOn", s.lastDateOn},
-      {"expertMode", s.expertMode},   {"defaultProtocol", s.defaultProtocol},
+      {"userName", s.userName},
+      {"firstName", s.firstName},
+      {"lastName", s.lastName},
+      {"userAlias", s.userAlias},
+      {"city", s.city},
+      {"homePhone", s.homePhone},
+      {"dataPhone", s.dataPhone},
+      {"password", s.password},
+      {"birthDate", s.birthDate},
+      {"lastDateOn", s.lastDateOn},
+      {"expertMode", s.expertMode},
+      {"defaultProtocol", s.defaultProtocol},
       {"conferencesJoined", s.conferencesJoined},
       {"lastNewFilesDate", s.lastNewFilesDate},
-      {"comPortText", s.comPortText}, {"connectSpeed", s.connectSpeed},
-      {"portSpeed", s.portSpeed},     {"graphicsMode", s.graphicsMode},
-      {"logonTime", s.logonTime},     {"bbsName", s.bbsName},
+      {"comPortText", s.comPortText},
+      {"connectSpeed", s.connectSpeed},
+      {"portSpeed", s.portSpeed},
+      {"graphicsMode", s.graphicsMode},
+      {"logonTime", s.logonTime},
+      {"bbsName", s.bbsName},
       {"dropSysopFirstName", s.dropSysopFirstName},
       {"dropSysopLastName", s.dropSysopLastName},
       {"configSysopName", s.configSysopName},
   };
   const std::vector<std::pair<const char*, int64_t>> numbers = {
-      {"userRecord", s.userRecord},       {"securityLevel", s.securityLevel},
-      {"timesOn", s.timesOn},             {"pageLength", s.pageLength},
-      {"totalUploads", s.totalUploads},   {"totalDownloads", s.totalDownloads},
-      {"uploadK", s.uploadK},             {"downloadK", s.downloadK},
+      {"userRecord", s.userRecord},
+      {"securityLevel", s.securityLevel},
+      {"timesOn", s.timesOn},
+      {"pageLength", s.pageLength},
+      {"totalUploads", s.totalUploads},
+      {"totalDownloads", s.totalDownloads},
+      {"uploadK", s.uploadK},
+      {"downloadK", s.downloadK},
       {"dailyDownloadK", s.dailyDownloadK},
       {"maxDailyDownloadK", s.maxDailyDownloadK},
-      {"filesToday", s.filesToday},       {"minutesAllowed", s.minutesAllowed},
-      {"comPort", s.comPort},             {"nodeNumber", s.nodeNumber},
-      {"localMode", s.localMode},         {"errorCorrected", s.errorCorrected},
-      {"localDisplay", s.localDisplay},   {"ansiEnabled", s.ansiEnabled},
+      {"filesToday", s.filesToday},
+      {"minutesAllowed", s.minutesAllowed},
+      {"comPort", s.comPort},
+      {"nodeNumber", s.nodeNumber},
+      {"localMode", s.localMode},
+      {"errorCorrected", s.errorCorrected},
+      {"localDisplay", s.localDisplay},
+      {"ansiEnabled", s.ansiEnabled},
       {"graphicsTerminal", s.graphicsTerminal},
-      {"logonMinute", s.logonMinute},     {"minutesLeft", s.minutesLeft},
+      {"logonMinute", s.logonMinute},
+      {"minutesLeft", s.minutesLeft},
   };
   for (const auto& [name, value] : numbers) c[name] = std::to_string(value);
   for (const auto& [line, text] : s.keptLines) c["kept line " + std::to_string(line)] = text;
-  for (const auto& [line, n] : s.keptNumbers) c["kept number " + std::to_string(line)] = std::to_string(n);
-  for (size_t i = 0; i < s.extraLines.size(); ++i) c["extra line " + std::to_string(i)] = s.extraLines[i];
+  for (const auto& [line, n] : s.keptNumbers)
+    c["kept number " + std::to_string(line)] = std::to_string(n);
+  for (size_t i = 0; i < s.extraLines.size(); ++i)
+    c["extra line " + std::to_string(i)] = s.extraLines[i];
   return c;
 }
 
@@ -87,19 +107,6 @@ std::string Differences(const Caller& before, const Caller& after) {
     if (!before.count(name)) text += " " + name + ": (none) -> \"" + value + "\"";
   }
   return text;
-}
-
-// Start-up through the configuration file; false when the door ended (its own exits and
-// faults are expected outcomes).
-bool Start() {
-  try {
-    SetCommandLine({"tallymo.cfg"});
-    StartDoor();
-    return true;
-  } catch (const DoorExit&) {
-  } catch (const Fault&) {
-  }
-  return false;
 }
 
 bool IsSocketLink(const LinkChoice& link) {
@@ -145,9 +152,9 @@ int CheckTextDropFile(DropFileType type, const char* fileName, const uint8_t* da
   std::string written;
   {
     FreshDoor door;
-    if (!Start()) return 0;
-    FUZZ_CHECK(session.dropFileType == type, "started with format " +
-                                                 std::to_string(session.dropFileType));
+    if (!StartFromConfiguration()) return 0;
+    FUZZ_CHECK(session.dropFileType == type,
+               "started with format " + std::to_string(session.dropFileType));
     CheckLink(door.fake);
     first = FromSession();
     if (!WriteBack()) return 0;
@@ -159,14 +166,15 @@ int CheckTextDropFile(DropFileType type, const char* fileName, const uint8_t* da
     return 0;
   }
   FreshDoor door;
-  FUZZ_CHECK(Start(), "the written-back file does not start the door");
+  FUZZ_CHECK(StartFromConfiguration(), "the written-back file does not start the door");
   Caller again = FromSession();
   // A local run may write its port back as none (DORINFOx.DEF's COM0): a port no caller
   // is on; the second write below still holds the file to one form.
   if (first["localMode"] == "1") {
     for (Caller* caller : {&first, &again}) caller->erase("comPort"), caller->erase("comPortText");
   }
-  FUZZ_CHECK(again == first, "the written-back file reads differently:" + Differences(first, again));
+  FUZZ_CHECK(again == first,
+             "the written-back file reads differently:" + Differences(first, again));
   FUZZ_CHECK(WriteBack() && ReadScratchFile(fileName) == written,
              "writing the same caller again gives another file");
   return 0;
