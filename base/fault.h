@@ -3,10 +3,13 @@
 
 #include <cstdint>
 
-// A run-time failure: the error number of the message table and the place of failure.
+// A run-time failure: the error number of the message table, the place of failure and,
+// when it concerns a named file, that file's name (a name with static storage: the fault
+// outlives the code that raised it).
 struct Fault {
   int16_t code;
   int16_t location = 0;
+  const char* file = nullptr;
 };
 
 // Error numbers the door meets.

@@ -52,9 +52,9 @@ void ShowError(const char* message) {
 }
 
 // The report ends the program; whatever goes wrong inside it cannot be reported again.
-void ReportQuietly(int16_t code, int16_t location) {
+void ReportQuietly(int16_t code, int16_t location, const char* file = nullptr) {
   try {
-    ReportError(code, location);
+    ReportError(code, location, file);
   } catch (...) {
   }
 }
@@ -105,10 +105,13 @@ void ShowErrorBanner() {
   screen.MoveCursor(20, 20);
 }
 
-void ReportError(int16_t code, int16_t location) {
+void ReportError(int16_t code, int16_t location, const char* file) {
   // The log line carries the moment of the failure, not the end of the wait below.
   LocalTime now = Os().Now();
-  if (!kernel.startupFileKind.empty()) Os().Diagnostic(StartupFailureText(code));
+  // A host that shows the sysop no screen, or starts the door in another directory than
+  // the one VESTRL.ERR is looked for in, must still leave the reason where he reads it.
+  Os().Diagnostic(kernel.startupFileKind.empty() ? FaultDiagnosticText(code, file)
+                                                 : StartupFailureText(code));
   ShowError(ErrorMessage(code));
   Os().Sleep(2, true);
   std::string line = ErrorLogLine(code, location, DateText(now), ClockText(now));
@@ -123,7 +126,7 @@ int RunDoorProgram(void (*body)()) {
     body();
   } catch (const DoorExit&) {
   } catch (const Fault& fault) {
-    ReportQuietly(fault.code, fault.location);
+    ReportQuietly(fault.code, fault.location, fault.file);
   } catch (const std::bad_alloc&) {
     ReportQuietly(kOutOfMemory, 0);
   } catch (...) {

@@ -79,6 +79,14 @@ void RunDropFileStep(const std::function<void()>& step);
 // The sysop's one-line account of a start-up file failure with error `code`: what failed,
 // the path tried, and where the poll's files are when the current directory lacks them.
 std::string StartupFailureText(int16_t code);
+// The sysop's one-line account of any other failure the error trap reports: the file it
+// concerns (when `file` names one), what went wrong, the error number and message, and
+// the same hint about the poll's files when the current directory lacks them.
+std::string FaultDiagnosticText(int16_t code, const char* file);
+// "; the current directory holds none ... start the door there" when the current
+// directory holds none of the poll's files but the configuration file's directory does;
+// "" otherwise.
+std::string WrongDirectoryHint();
 
 // --- clock ---
 int32_t SecondsOfDay();
@@ -123,7 +131,10 @@ void ServiceStopSignal();
 [[noreturn]] void LeaveDoor(const std::string& mode);
 
 // --- error trap ---
-[[noreturn]] void ReportError(int16_t code, int16_t location);
+// Besides the screen and the VESTRL.ERR line, the sysop gets one plain diagnostic line
+// naming what failed: the start-up file being read, else `file` when the failure
+// concerns one.
+[[noreturn]] void ReportError(int16_t code, int16_t location, const char* file = nullptr);
 const char* ErrorMessage(int16_t code);
 std::string ErrorLogLine(int16_t code, int16_t location, const std::string& date,
                          const std::string& time);

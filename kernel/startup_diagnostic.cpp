@@ -1,6 +1,6 @@
-// The sysop's plain account of a start-up file failure. A host that gives the door no
-// terminal shows the sysop nothing of the error screen, and VESTRL.ERR lands in whatever
-// directory the host started the door in; this line says what failed and where.
+// The sysop's plain account of a failure the error trap reports. A host that gives the
+// door no terminal shows the sysop nothing of the error screen, and VESTRL.ERR lands in
+// whatever directory the host started the door in; this line says what failed and where.
 #include <string>
 
 #include "base/text.h"
@@ -36,6 +36,15 @@ bool HoldsDoorFiles(const std::string& folder) {
   return false;
 }
 
+// What failed, then the number and message of the error screen and VESTRL.ERR, so the
+// line can be matched with them.
+std::string FailureWithNumber(int16_t code) {
+  std::string failure = Failure(code);
+  std::string message = ErrorMessage(code);
+  std::string number = "error " + std::to_string(code);
+  return failure + " (" + (failure == message ? number : number + ", " + message) + ")";
+}
+
 // The configuration file's folder with its trailing "/", "" when it is the current one.
 std::string ConfigurationFolder() {
   std::string path = ResolvePath(Trim(kernel.configPath));
@@ -43,6 +52,8 @@ std::string ConfigurationFolder() {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
+
+}  // namespace
 
 std::string WrongDirectoryHint() {
   std::string folder = ConfigurationFolder();
@@ -52,9 +63,12 @@ std::string WrongDirectoryHint() {
          folder + " does: start the door there";
 }
 
-}  // namespace
-
 std::string StartupFailureText(int16_t code) {
-  return kernel.startupFileKind + " " + kernel.startupFilePath + ": " + Failure(code) +
+  return kernel.startupFileKind + " " + kernel.startupFilePath + ": " + FailureWithNumber(code) +
          WrongDirectoryHint();
+}
+
+std::string FaultDiagnosticText(int16_t code, const char* file) {
+  std::string subject = file ? std::string("file ") + file + ": " : "";
+  return subject + FailureWithNumber(code) + WrongDirectoryHint();
 }

@@ -54,14 +54,24 @@ std::string ConsoleServer::Open(const std::string& doorDir, const std::string& n
   if (IsOpen()) return "";
   status_ = std::move(status);
   std::string dir = doorDir + "/nodes";
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return SystemError("cannot make " + dir);
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dirFd < 0) return SystemError("cannot open " + dir);
-  // Two doors starting on one node number must not both take a stale name's place.
-  flock(dirFd, LOCK_EX);
-  std::string problem = Bind(dir, node);
-  close(dirFd);  // releases the lock
-  return problem;
+  for (;;) {
+    bool made = mkdir(dir.c_str(), 0700) == 0;
+    if (!made && errno != EEXIST) return SystemError("cannot make " + dir);
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) return SystemError("cannot open " + dir);
+    // Two doors starting on one node number must not both take a stale name's place.
+    flock(dirFd, LOCK_EX);
+    // Another door leaving may have removed the empty folder before the lock was had.
+    struct stat info;
+    if (fstat(dirFd, &info) == 0 && info.st_nlink == 0) {
+      close(dirFd);
+      continue;
+    }
+    std::string problem = Bind(dir, node);
+    close(dirFd);  // releases the lock
+    if (problem.empty() && made) madeDir_ = dir;
+    return problem;
+  }
 }
 
 std::string ConsoleServer::Bind(const std::string& dir, const std::string& node) {
@@ -113,6 +123,21 @@ void ConsoleServer::Close(const std::string& reason) {
   if (stat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_) {
     unlink(path_.c_str());
   }
+  RemoveMadeFolder();
+}
+
+// The nodes/ folder this door made goes again when nothing is left in it, so a door
+// started in the wrong directory leaves no trace there; a folder that holds another
+// door's socket (or anything else) stays.
+void ConsoleServer::RemoveMadeFolder() {
+  if (madeDir_.empty()) return;
+  int dirFd = open(madeDir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd >= 0) {
+    flock(dirFd, LOCK_EX);  // no door is between making its socket's place and binding it
+    rmdir(madeDir_.c_str());
+    close(dirFd);
+  }
+  madeDir_.clear();
 }
 
 void ConsoleServer::AddPollFds(std::vector<pollfd>& fds) const {

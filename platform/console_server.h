@@ -34,7 +34,8 @@ class ConsoleServer {
   bool IsOpen() const { return listenFd_ >= 0; }
   const std::string& Name() const { return name_; }  // "1", or "1-2" for a second holder
   const std::string& Path() const { return path_; }
-  // Tells every client `reason`, closes and removes the socket (idempotent).
+  // Tells every client `reason`, closes and removes the socket, and the nodes/ folder when
+  // Open made it and it is empty now (idempotent).
   void Close(const std::string& reason);
 
   // The descriptors to add to a poll, and what that poll said about them (the entries
@@ -69,6 +70,7 @@ class ConsoleServer {
 
   int listenFd_ = -1;
   std::string name_, path_;
+  std::string madeDir_;  // the nodes/ folder when this server made it
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::function<NodeStatus()> status_;
@@ -79,6 +81,7 @@ class ConsoleServer {
   bool inShell_ = false, shellDone_ = false;
 
   std::string Bind(const std::string& dir, const std::string& node);
+  void RemoveMadeFolder();
   void Accept();
   void Admit(int fd);
   void Refuse(int fd, const std::string& reason);

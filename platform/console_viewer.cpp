@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/console_protocol.h"
+#include "platform/files.h"
 #include "platform/local_terminal.h"
 #include "platform/process_signals.h"
 
@@ -274,10 +275,25 @@ bool NodeOrder(const NodeRow& a, const NodeRow& b) {
   return ka != kb ? ka < kb : a.socketName < b.socketName;
 }
 
-std::vector<std::string> SocketNames(const std::string& doorDir) {
+// A door directory holds the poll's picture list or its tallies.
+bool IsDoorDirectory(const std::string& doorDir) {
+  return FileExists(doorDir + "/sysop.cfg") || FileExists(doorDir + "/votes.dat");
+}
+
+// The node sockets' names; "" in `problem`, or why the list cannot be had. A door
+// directory without nodes/ has no node running (the folder goes with its last door).
+std::vector<std::string> SocketNames(const std::string& doorDir, std::string& problem) {
   std::vector<std::string> names;
   DIR* dir = opendir((doorDir + "/nodes").c_str());
-  if (!dir) return names;
+  if (!dir && errno == ENOENT) {
+    if (!IsDoorDirectory(doorDir)) problem = "not a door directory: no sysop.cfg / votes.dat here";
+    return names;
+  }
+  if (!dir) {
+    problem = "cannot read nodes/: ";
+    problem += errno == EACCES ? "permission denied" : std::strerror(errno);
+    return names;
+  }
   const std::string suffix = ".sock";
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
@@ -354,7 +370,13 @@ int AttachToNode(const std::string& doorDir, const std::string& node) {
 
 int ListNodes(const std::string& doorDir) {
   std::vector<NodeRow> rows;
-  for (const std::string& name : SocketNames(doorDir)) {
+  std::string problem;
+  std::vector<std::string> names = SocketNames(doorDir, problem);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "tallymo: %s\n", problem.c_str());
+    return 1;
+  }
+  for (const std::string& name : names) {
     NodeRow row;
     if (AskStatus(doorDir, name, row)) rows.push_back(row);
   }

@@ -25,18 +25,29 @@ int16_t ReadErrorCode(int err) {
 
 // The lines of a poll file, at least `needed` of them. A missing or short file ends the
 // run through the error trap: the poll never checks its files before reading them.
-std::vector<std::string> ReadPollFile(const std::string& name, size_t needed) {
+std::vector<std::string> ReadPollFile(const char* name, size_t needed) {
   std::string path = ResolvePath(name);
-  if (path.empty()) throw Fault{kFileNotFound, 0};
+  if (path.empty()) throw Fault{kFileNotFound, 0, name};
   errno = 0;
   std::optional<std::vector<std::string>> lines = ReadTextLines(path);
-  if (!lines) throw Fault{ReadErrorCode(errno), 0};
-  if (lines->size() < needed) throw Fault{kInputPastEnd, 0};
+  if (!lines) throw Fault{ReadErrorCode(errno), 0, name};
+  if (lines->size() < needed) throw Fault{kInputPastEnd, 0, name};
   return *lines;
 }
 
-void ThrowOnWriteError(FileError error) {
-  if (error != 0) throw Fault{static_cast<int16_t>(error), 0};
+void ThrowOnWriteError(FileError error, const char* name) {
+  if (error != 0) throw Fault{static_cast<int16_t>(error), 0, name};
+}
+
+// A number its field cannot take (an Overflow) is a fault of the file it was read from.
+template <typename Read>
+auto InFile(const char* name, Read read) {
+  try {
+    return read();
+  } catch (Fault& fault) {
+    if (!fault.file) fault.file = name;
+    throw;
+  }
 }
 
 // Cut at `width` or padded with blanks to it.
@@ -50,7 +61,10 @@ std::string FixedWidth(const std::string& text, size_t width) {
 
 void ReadTallies() {
   std::vector<std::string> lines = ReadPollFile("votes.dat", kPictures);
-  for (int n = 1; n <= kPictures; ++n) ballot.tallies[n] = NumberField32(lines[n - 1]);
+  InFile("votes.dat", [&lines] {
+    for (int n = 1; n <= kPictures; ++n) ballot.tallies[n] = NumberField32(lines[n - 1]);
+    return 0;
+  });
 }
 
 namespace {
@@ -82,16 +96,17 @@ void LoadBallot() {
 }
 
 int16_t ReadLocalDisplayValue() {
-  return NumberField16(ReadPollFile("ldisplay.dat", 1)[0]);
+  std::string line = ReadPollFile("ldisplay.dat", 1)[0];
+  return InFile("ldisplay.dat", [&line] { return NumberField16(line); });
 }
 
 void AppendToPollLog(const std::string& record) {
-  ThrowOnWriteError(AppendToFile(PollFilePath("tallymo.log"), record));
+  ThrowOnWriteError(AppendToFile(PollFilePath("tallymo.log"), record), "tallymo.log");
 }
 
 bool HasVoted(const std::string& name) {
   std::string path = ResolvePath("voters.dat");
-  if (path.empty()) throw Fault{kFileNotFound, 0};
+  if (path.empty()) throw Fault{kFileNotFound, 0, "voters.dat"};
   // The list grows by a line a voter, so it is read to its end, not to the text bound.
   bool found = false;
   errno = 0;
@@ -99,17 +114,18 @@ bool HasVoted(const std::string& name) {
     found = UpperCase(Trim(line)) == name;
     return !found;
   });
-  if (!read) throw Fault{ReadErrorCode(errno), 0};
+  if (!read) throw Fault{ReadErrorCode(errno), 0, "voters.dat"};
   return found;
 }
 
 void AddVoter(const std::string& name) {
   std::string path = PollFilePath("voters.dat");
-  ThrowOnWriteError(AppendToFile(path, VoterLine(path, VoterListSize(path), name)));
+  ThrowOnWriteError(AppendToFile(path, VoterLine(path, VoterListSize(path), name)), "voters.dat");
 }
 
 void StoreTallies() {
-  ThrowOnWriteError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(ballot.tallies)));
+  ThrowOnWriteError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(ballot.tallies)),
+                    "votes.dat");
   ReadTallies();
 }
 
@@ -135,7 +151,7 @@ VoteResult RecordVote(int picture, const std::string& name, double patienceSecon
   // Another node may have counted votes, or this name, since this session last looked.
   if (HasVoted(name)) return VoteResult::kAlreadyVoted;
   ReadTallies();
-  if (ballot.tallies[picture] == INT32_MAX) throw Fault{kOverflow, 0};
+  if (ballot.tallies[picture] == INT32_MAX) throw Fault{kOverflow, 0, "votes.dat"};
   VoteJournal vote;
   vote.name = name;
   vote.tallies = ballot.tallies;

@@ -23,7 +23,7 @@ namespace {
 constexpr double kTrySeconds = 0.1;
 
 [[noreturn]] void ThrowFileError(int err) {
-  throw Fault{static_cast<int16_t>(FileErrorFromErrno(err)), 0};
+  throw Fault{static_cast<int16_t>(FileErrorFromErrno(err)), 0, kPollLockFile};
 }
 
 struct flock WholeFile(short type) {
@@ -43,7 +43,7 @@ int OpenLockFile() {
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    throw Fault{kPathFileAccessError, 0};
+    throw Fault{kPathFileAccessError, 0, kPollLockFile};
   }
   return fd;
 }

@@ -27,18 +27,24 @@ constexpr const char* kPollFileNames[] = {"sysop.cfg",    "votes.dat",   "voters
                                           "ldisplay.dat", "tallymo.log", kVoteJournalFile};
 constexpr std::string_view kTemporaryMark = ".tmp-";
 
-void ThrowOnWriteError(FileError error) {
-  if (error != 0) throw Fault{static_cast<int16_t>(error), 0};
+constexpr const char* kVoterList = "voters.dat";
+
+void ThrowOnWriteError(FileError error, const char* name) {
+  if (error != 0) throw Fault{static_cast<int16_t>(error), 0, name};
+}
+
+[[noreturn]] void ThrowFileError(int err, const char* name) {
+  throw Fault{static_cast<int16_t>(FileErrorFromErrno(err)), 0, name};
 }
 
 // An append is on disk before the journal that promises it goes.
 void SyncFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw Fault{static_cast<int16_t>(FileErrorFromErrno(errno)), 0};
+  if (fd < 0) ThrowFileError(errno, kVoterList);
   int status = fsync(fd);
   int err = errno;
   close(fd);
-  if (status != 0) throw Fault{static_cast<int16_t>(FileErrorFromErrno(err)), 0};
+  if (status != 0) ThrowFileError(err, kVoterList);
 }
 
 // True when what follows the recorded size is this vote's own line, a part of it (an
@@ -51,22 +57,25 @@ bool OwnTail(const std::string& path, const VoteJournal& vote) {
   std::string line = VoterLine(path, vote.votersSize, vote.name);
   if (size - vote.votersSize > line.size()) return false;
   std::optional<std::string> tail = ReadFileRange(path, vote.votersSize, line.size());
-  if (!tail) throw Fault{static_cast<int16_t>(FileErrorFromErrno(errno)), 0};
+  if (!tail) ThrowFileError(errno, kVoterList);
   return line.compare(0, tail->size(), *tail) == 0;
 }
 
 // voters.dat as the journal promises it: the name added exactly once.
 void ApplyVoter(const VoteJournal& vote) {
-  std::string path = PollFilePath("voters.dat");
+  std::string path = PollFilePath(kVoterList);
   if (OwnTail(path, vote)) {
     std::string line = VoterLine(path, vote.votersSize, vote.name);
     uint64_t size = VoterListSize(path);
     if (size == vote.votersSize + line.size()) return SyncFile(path);
-    if (size > vote.votersSize) ThrowOnWriteError(TruncateFile(path, vote.votersSize));
-    ThrowOnWriteError(AppendToFile(path, line));
+    if (size > vote.votersSize) {
+      ThrowOnWriteError(TruncateFile(path, vote.votersSize), kVoterList);
+    }
+    ThrowOnWriteError(AppendToFile(path, line), kVoterList);
   } else {
     if (FileExists(path) && HasVoted(vote.name)) return SyncFile(path);
-    ThrowOnWriteError(AppendToFile(path, VoterLine(path, VoterListSize(path), vote.name)));
+    ThrowOnWriteError(AppendToFile(path, VoterLine(path, VoterListSize(path), vote.name)),
+                      kVoterList);
   }
   SyncFile(path);
 }
@@ -104,7 +113,7 @@ std::string VoterLine(const std::string& path, uint64_t listSize, const std::str
   std::string line = name + kCrLf;
   if (listSize == 0) return line;
   std::optional<std::string> last = ReadFileRange(path, listSize - 1, 1);
-  if (!last) throw Fault{static_cast<int16_t>(FileErrorFromErrno(errno)), 0};
+  if (!last) ThrowFileError(errno, kVoterList);
   if (last->empty() || last->back() != '\n') line = kCrLf + line;
   return line;
 }
@@ -112,7 +121,7 @@ std::string VoterLine(const std::string& path, uint64_t listSize, const std::str
 uint64_t VoterListSize(const std::string& path) {
   if (!FileExists(path)) return 0;
   std::optional<uint64_t> size = PlainFileSize(path);
-  if (!size) throw Fault{kPathFileAccessError, 0};
+  if (!size) throw Fault{kPathFileAccessError, 0, kVoterList};
   return *size;
 }
 
@@ -120,7 +129,7 @@ void WriteVoteJournal(const VoteJournal& vote) {
   std::string text = std::to_string(vote.votersSize) + kCrLf + vote.name + kCrLf;
   text += TalliesText(vote.tallies);
   // Replacing flushes the new file and the directory before it returns.
-  ThrowOnWriteError(ReplaceFile(PollFilePath(kVoteJournalFile), text));
+  ThrowOnWriteError(ReplaceFile(PollFilePath(kVoteJournalFile), text), kVoteJournalFile);
 }
 
 std::optional<VoteJournal> ReadVoteJournal() {
@@ -128,13 +137,13 @@ std::optional<VoteJournal> ReadVoteJournal() {
   if (path.empty()) return std::nullopt;
   errno = 0;
   std::optional<std::vector<std::string>> lines = ReadTextLines(path);
-  if (!lines) throw Fault{static_cast<int16_t>(FileErrorFromErrno(errno)), 0};
+  if (!lines) ThrowFileError(errno, kVoteJournalFile);
   // The journal only ever appears whole (it is renamed into place): anything short of its
   // lines or its size is damage, and guessing at a vote would be worse than stopping.
   const std::string& size = lines->size() > 0 ? (*lines)[0] : "";
   if (lines->size() < kJournalLines || !AllDigits(size) || size.size() > 18 ||
       (*lines)[1].empty()) {
-    throw Fault{kInputPastEnd, 0};
+    throw Fault{kInputPastEnd, 0, kVoteJournalFile};
   }
   VoteJournal vote;
   std::from_chars(size.data(), size.data() + size.size(), vote.votersSize);
@@ -145,15 +154,15 @@ std::optional<VoteJournal> ReadVoteJournal() {
 
 void ApplyVote(const VoteJournal& vote) {
   ApplyVoter(vote);
-  ThrowOnWriteError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(vote.tallies)));
+  ThrowOnWriteError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(vote.tallies)), "votes.dat");
 }
 
 void UndoVote(const VoteJournal& vote) {
   try {
-    std::string path = PollFilePath("voters.dat");
+    std::string path = PollFilePath(kVoterList);
     if (!OwnTail(path, vote)) return;
     if (VoterListSize(path) > vote.votersSize) {
-      ThrowOnWriteError(TruncateFile(path, vote.votersSize));
+      ThrowOnWriteError(TruncateFile(path, vote.votersSize), kVoterList);
     }
     SyncFile(path);
     RemoveVoteJournal();
@@ -166,7 +175,7 @@ void RemoveVoteJournal() {
   std::string path = ResolvePath(kVoteJournalFile);
   if (path.empty()) return;
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-    throw Fault{static_cast<int16_t>(FileErrorFromErrno(errno)), 0};
+    ThrowFileError(errno, kVoteJournalFile);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "pollfiles/poll_files.h"
 #include "pollfiles/poll_lock.h"
+#include "setup/setup_files.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void CheckScreens(Problems& problems) {
     std::string path = ResolvePath(screen);
     if (!IsPlainFile(path)) {
       problems.push_back({std::string(screen) + " (a screen of the door) is missing.",
-                          std::string("copy ") + screen + " from the door directory template."});
+                          std::string("copy ") + screen + " from " + DoorTemplate() + "."});
     } else {
       CheckRipForm(screen, path, problems);
     }
@@ -111,8 +112,8 @@ std::string ListedText(const std::vector<int>& listed) {
 
 void CheckPictureList(Problems& problems) {
   auto lines = LinesOf("sysop.cfg", 1 + 2 * kPollPictures,
-                       "copy the sample sysop.cfg from the door directory template and set it "
-                       "up with tallyset (menu item 2).",
+                       "copy the sample sysop.cfg from " + DoorTemplate() +
+                           " and set it up with tallyset (menu item 2).",
                        problems);
   if (!lines) return;
   double count = NumericValue((*lines)[0]);
@@ -185,8 +186,8 @@ void CheckDropFileFolder(const std::string& line, Problems& problems) {
 
 void CheckDoorConfig(Problems& problems) {
   auto lines = LinesOf("tallymo.cfg", 4,
-                       "copy the sample tallymo.cfg from the door directory template and set "
-                       "it up with tallyset (menu item 3).",
+                       "copy the sample tallymo.cfg from " + DoorTemplate() +
+                           " and set it up with tallyset (menu item 3).",
                        problems);
   if (lines) CheckDropFileFolder((*lines)[0], problems);
 }

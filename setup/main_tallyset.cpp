@@ -12,11 +12,12 @@
 #include "setup/reset.h"
 #include "setup/results.h"
 #include "setup/setup_files.h"
+#include "tallymo_version.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tallyset [--results[=ansi] | --check | --reset | --help]\n"
+    "Usage: tallyset [--results[=ansi] | --check | --reset | --version | --help]\n"
     "Run it in the door directory; every file it uses is there.\n"
     "  (no word)        the setup menu: reset, picture list, door configuration, local display\n"
     "  --results        the standings: rank, description, votes, share and bar per picture\n"
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
     "                   (exit code 0 when all is well, 1 otherwise)\n"
     "  --reset          resets the poll without the menu, the ended round kept in history/\n"
     "                   (exit code 0 when done, 1 when not, with the reason)\n"
+    "  --version        prints the version\n"
     "  --help           this text\n";
 
 std::tm LocalNow() {
@@ -66,6 +68,11 @@ int RunCheck() {
 }
 
 int RunReset() {
+  // A scheduled job run in the wrong directory must not start a poll there.
+  if (!FileExists("sysop.cfg") && !FileExists("votes.dat")) {
+    std::cerr << "tallyset: not a door directory: no sysop.cfg / votes.dat here\n";
+    return 1;
+  }
   ResetOutcome outcome = ResetPoll(LocalNow(), Pause);
   if (!outcome.done) {
     std::cerr << "tallyset: the poll was not reset: " << outcome.reason << "\n";
@@ -84,6 +91,10 @@ int main(int argc, char** argv) {
   if (argc == 2 && word == "--results=ansi") return RunResults(ResultsStyle::kAnsi);
   if (argc == 2 && word == "--check") return RunCheck();
   if (argc == 2 && word == "--reset") return RunReset();
+  if (argc == 2 && word == "--version") {
+    std::cout << "tallyset " << kTallymoVersion << "\n";
+    return 0;
+  }
   if (argc == 2 && (word == "--help" || word == "-h")) {
     std::cout << kUsage;
     return 0;

@@ -106,7 +106,9 @@ ResetOutcome ResetPoll(const std::tm& now, const std::function<void(double)>& pa
     if (!lock.Held()) return ResetOutcome{false, BusyReason(), ""};
     return ResetUnderLock(now);
   } catch (const Fault& fault) {
-    return ResetOutcome{false,
-                        "the poll's lock or vote journal: " + FileErrorText(fault.code) + ".", ""};
+    std::string file = fault.file ? std::string(" (") + fault.file + ")" : "";
+    return ResetOutcome{
+        false, "the poll's lock or vote journal" + file + ": " + FileErrorText(fault.code) + ".",
+        ""};
   }
 }

@@ -84,8 +84,7 @@ std::string StandingsText(const Ballot& standing, int voters, ResultsStyle style
 
 std::string PollResults(ResultsStyle style) {
   const char* reset = "Run tallyset --reset to start a new round.";
-  ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, "the picture list",
-               "Set it up with tallyset, menu item 2.");
+  ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, "the picture list", PictureListRemedy());
   ReadDoorFile("votes.dat", kPollPictures, "the tallies", reset);
   std::vector<std::string> names = ReadDoorFile("voters.dat", 0, "the voter list", reset);
   int voters = 0;
@@ -96,7 +95,9 @@ std::string PollResults(ResultsStyle style) {
   try {
     LoadBallot();
   } catch (const Fault& fault) {
-    throw SetupProblem{"The poll's files cannot be read: " + FileErrorText(fault.code) + "."};
+    std::string file = fault.file ? std::string(fault.file) + ": " : "";
+    throw SetupProblem{"The poll's files cannot be read: " + file + FileErrorText(fault.code) +
+                       "."};
   }
   return StandingsText(ballot, voters, style);
 }

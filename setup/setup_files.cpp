@@ -14,13 +14,12 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 
 const char* kPictureListRole = "the picture list";
-const char* kPictureListRemedy =
-    "Copy the sample sysop.cfg from the door directory template, or create it with 21 "
-    "lines: the picture count, ten descriptions and ten file names.";
 const char* kConfigRole = "the door configuration";
-const char* kConfigRemedy =
-    "Copy the sample tallymo.cfg from the door directory template, or create it with 4 "
-    "lines: the drop file's path, the BBS name, the sysop's first name and last name.";
+std::string ConfigRemedy() {
+  return "Copy the sample tallymo.cfg from " + DoorTemplate() +
+         ", or create it with 4 lines: the drop file's path, the BBS name, the sysop's first "
+         "name and last name.";
+}
 const char* kDisplayRole = "the local-display setting";
 const char* kDisplayRemedy =
     "Create it holding the one line -1 (local display on) or 0 (off), for example: "
@@ -47,6 +46,16 @@ FileError ReplaceDoorFile(const std::string& name, const std::vector<std::string
 }
 
 }  // namespace
+
+std::string DoorTemplate() {
+  return "the door directory template (/usr/share/tallymo/door/ of the package, "
+         "<prefix>/share/tallymo/door/ of a CMake install, door/ of the source tree)";
+}
+
+std::string PictureListRemedy() {
+  return "Copy the sample sysop.cfg from " + DoorTemplate() +
+         ", or create it with 21 lines: the picture count, ten descriptions and ten file names.";
+}
 
 std::string Description(const std::string& text) {
   std::string field = text.substr(0, kDescriptionWidth);
@@ -105,7 +114,7 @@ std::vector<std::string> ReadDoorFile(const std::string& name, size_t needed,
 
 PictureList ReadPictureList() {
   std::vector<std::string> lines =
-      ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, kPictureListRole, kPictureListRemedy);
+      ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, kPictureListRole, PictureListRemedy());
   PictureList list;
   list.count = static_cast<float>(NumericValue(lines[0]));
   for (int n = 1; n <= kPollPictures; ++n) {
@@ -123,7 +132,7 @@ FileError SavePictureList(const PictureList& list) {
 }
 
 DoorConfig ReadDoorConfig() {
-  std::vector<std::string> lines = ReadDoorFile("tallymo.cfg", 4, kConfigRole, kConfigRemedy);
+  std::vector<std::string> lines = ReadDoorFile("tallymo.cfg", 4, kConfigRole, ConfigRemedy());
   DoorConfig config;
   for (size_t i = 0; i < config.lines.size(); ++i) config.lines[i] = lines[i];
   config.rest.assign(lines.begin() + 4, lines.end());

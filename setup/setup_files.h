@@ -31,6 +31,13 @@ struct DoorConfig {
   std::vector<std::string> rest;
 };
 
+// Where a sysop finds the files a new door directory starts from, for a remedy:
+// "the door directory template (/usr/share/tallymo/door/ of the package, ...)".
+std::string DoorTemplate();
+// How to get a missing or broken sysop.cfg back. Only an existing one can be edited with
+// the menu, so the remedy is a copy of the template's (or a new file written by hand).
+std::string PictureListRemedy();
+
 // Cut at 40 characters or padded with blanks to 40.
 std::string Description(const std::string& text);
 // A 32-bit real as a bare number ("3", "-1", "2.5") and as a printed number (" 3 ").

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <regex>
 
 #include "tests/e2e/e2e_fixture.h"
@@ -135,8 +138,9 @@ TEST_F(E2eTest, CallersTerminalKeysDoNothingAtTheMenu) {
   EXPECT_EQ(door->WaitExit(10), 0);
 }
 
-// Makes a directory unwritable for the door: a read-only bind mount in a mount namespace
-// of this test process when it runs as root (root writes through mode bits), else mode 555.
+// Makes a directory or a file unwritable for the door: a read-only bind mount in a mount
+// namespace of this test process when it runs as root (root writes through mode bits),
+// else mode 555.
 class ReadOnlyDirectory {
  public:
   explicit ReadOnlyDirectory(const std::string& path) : path_(path) {
@@ -228,12 +232,98 @@ TEST_F(E2eTest, MissingDropFileIsNamedOnStandardError) {
   DoorProcess door(launch);
   EXPECT_EQ(door.WaitExit(20), 0) << door.ErrorOutput();
   EXPECT_NE(door.ErrorOutput().find("tallymo: drop file " + DoorSysPath(dir, caller) +
-                                    ": not found; the current directory holds none of the "
-                                    "poll's files, but the configuration file's directory " +
+                                    ": not found (error 53, File not found); the current "
+                                    "directory holds none of the poll's files, but the "
+                                    "configuration file's directory " +
                                     dir.Path() + "/ does: start the door there\n"),
             std::string::npos)
       << door.ErrorOutput();
   EXPECT_TRUE(elsewhere.Exists("VESTRL.ERR"));  // the log line stays as it is
+}
+
+// How far the caller goes before the door stops on its fault.
+enum class Reach { kStart, kRipAnswer, kVote };
+
+struct PollFileFaultCase {
+  const char* name;
+  Reach reach;
+  const char* diagnostic;  // standard error's line without "tallymo: "
+  const char* logLine;     // VESTRL.ERR's line up to the date
+};
+
+class PollFileFaultTest : public E2eTest,
+                          public ::testing::WithParamInterface<PollFileFaultCase> {};
+
+// A door stopped by a poll file tells the sysop which file and why, beside the VESTRL.ERR
+// line it always wrote.
+TEST_P(PollFileFaultTest, NamesTheFileOnStandardError) {
+  const PollFileFaultCase& c = GetParam();
+  std::string config = AddCaller(dir, caller);
+  std::unique_ptr<ReadOnlyDirectory> readOnly;
+  if (c.reach == Reach::kRipAnswer) dir.Write("votes.dat", "0\r\n");
+  if (c.reach == Reach::kVote) {
+    readOnly = std::make_unique<ReadOnlyDirectory>(dir.PathOf("voters.dat"));
+    if (!readOnly->Ok()) GTEST_SKIP() << "cannot make a read-only file here";
+  }
+  auto door = StartWith(config, CallerLink::kTelnetSocket);
+  if (c.reach != Reach::kStart) {
+    ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+    ASSERT_TRUE(door->Send("C"));
+  }
+  if (c.reach == Reach::kVote) {
+    ASSERT_EQ(Expect(*door, "title screen", files.Wire("vote1.rip")), "") << door->ErrorOutput();
+    ASSERT_TRUE(door->Send(" "));
+    ASSERT_EQ(Expect(*door, "menu", files.Wire("vote2.rip")), "") << door->ErrorOutput();
+    ASSERT_TRUE(door->Send("V"));
+    ASSERT_EQ(Expect(*door, "ballot", files.Wire("vote5.rip")), "") << door->ErrorOutput();
+    ASSERT_TRUE(door->Send("1"));
+  }
+  EXPECT_EQ(door->WaitExit(20), 0) << door->ErrorOutput();
+  EXPECT_NE(door->ErrorOutput().find(std::string("tallymo: ") + c.diagnostic + "\n"),
+            std::string::npos)
+      << door->ErrorOutput();
+  EXPECT_EQ(dir.Read("VESTRL.ERR").rfind(c.logLine, 0), 0u) << dir.Read("VESTRL.ERR");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PollFileFaultTest,
+    ::testing::Values(
+        PollFileFaultCase{"ShortTallies", Reach::kRipAnswer,
+                          "file votes.dat: ends before the lines the door needs (error 62, "
+                          "Input Past End)",
+                          "Vestrel: ERROR #  62  in Line 0  ON "},
+        PollFileFaultCase{"VoterListNotWritable", Reach::kVote,
+                          "file voters.dat: permission denied (error 70, Permission denied)",
+                          "Vestrel: ERROR #  70  in Line 0  ON "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Started by the host in a folder without the poll's files: the line names the file and
+// the door directory, and the folder keeps nothing of the run but VESTRL.ERR.
+TEST_F(E2eTest, WrongDirectoryIsNamedAndLeftAsItWas) {
+  std::string config = AddCaller(dir, caller);
+  char pattern[] = "/tmp/tallymo-wrongdir-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string elsewhere = pattern;
+  DoorLaunch launch = DoorLaunchFor(TALLYMO_BINARY, dir, config, CallerLink::kTelnetSocket);
+  launch.workDir = elsewhere;
+  DoorProcess door(launch);
+  EXPECT_EQ(door.WaitExit(20), 0) << door.ErrorOutput();
+  EXPECT_NE(door.ErrorOutput().find("tallymo: file ldisplay.dat: not found (error 53, File not "
+                                    "found); the current directory holds none of the poll's "
+                                    "files, but the configuration file's directory " +
+                                    dir.Path() + "/ does: start the door there\n"),
+            std::string::npos)
+      << door.ErrorOutput();
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(elsewhere)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"VESTRL.ERR"});
+  std::ifstream log(elsewhere + "/VESTRL.ERR");
+  std::string line;
+  std::getline(log, line);
+  EXPECT_EQ(line.rfind("Vestrel: ERROR #  53  in Line 0  ON ", 0), 0u) << line;
+  std::filesystem::remove_all(elsewhere);
 }
 
 }  // namespace

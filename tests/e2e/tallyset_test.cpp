@@ -12,9 +12,11 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
+#include "tallymo_version.h"
 #include "tests/e2e/e2e_fixture.h"
 
 extern char** environ;
@@ -320,9 +322,11 @@ TEST_F(TallysetTest, MissingFileEndsWithItsNameAndRemedy) {
   EXPECT_EQ(run.out, Menu("3"));
   EXPECT_EQ(run.err, "tallyset: tallymo.cfg (the door configuration) was not found in " +
                          dir.Path() +
-                         ". Copy the sample tallymo.cfg from the door directory template, or "
-                         "create it with 4 lines: the drop file's path, the BBS name, the "
-                         "sysop's first name and last name.\n");
+                         ". Copy the sample tallymo.cfg from the door directory template "
+                         "(/usr/share/tallymo/door/ of the package, <prefix>/share/tallymo/door/ "
+                         "of a CMake install, door/ of the source tree), or create it with 4 "
+                         "lines: the drop file's path, the BBS name, the sysop's first name and "
+                         "last name.\n");
   EXPECT_FALSE(dir.Exists("tallymo.cfg"));
 }
 
@@ -368,7 +372,9 @@ TEST_F(TallysetTest, CheckPassesAWellDirectoryAndFailsABrokenOne) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out,
             "Problem: vote7.rip (a screen of the door) is missing.\n"
-            "    Fix: copy vote7.rip from the door directory template.\n1 problem found.\n");
+            "    Fix: copy vote7.rip from the door directory template (/usr/share/tallymo/door/ "
+            "of the package, <prefix>/share/tallymo/door/ of a CMake install, door/ of the "
+            "source tree).\n1 problem found.\n");
 }
 
 TEST_F(TallysetTest, ResetWordForScheduledJobs) {
@@ -390,11 +396,34 @@ TEST_F(TallysetTest, ResetWordForScheduledJobs) {
             "read; nothing was reset.\n");
 }
 
-TEST_F(TallysetTest, HelpAndUnknownWords) {
+// A scheduled job started in the wrong folder must not start a poll there.
+TEST_F(TallysetTest, ResetWordOutsideADoorDirectoryFailsAndWritesNothing) {
+  char pattern[] = "/tmp/tallyset-wrongdir-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string elsewhere = pattern;
+  TallysetRun run = RunTallyset(elsewhere, {"--reset"}, "");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "tallyset: not a door directory: no sysop.cfg / votes.dat here\n");
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+
+  // Either file makes it a door directory: the reset writes the rest of the round.
+  std::ofstream(elsewhere + "/VOTES.DAT") << "1\r\n";
+  run = RunTallyset(elsewhere, {"--reset"}, "");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  fs::remove_all(elsewhere);
+}
+
+TEST_F(TallysetTest, HelpVersionAndUnknownWords) {
   TallysetRun help = Run("", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("Usage: tallyset [--results[=ansi] | --check | --reset | --help]\n", 0),
+  EXPECT_EQ(help.out.rfind(
+                "Usage: tallyset [--results[=ansi] | --check | --reset | --version | --help]\n", 0),
             0u);
+  EXPECT_NE(help.out.find("\n  --version        prints the version\n"), std::string::npos);
+  TallysetRun version = Run("", {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "tallyset " + std::string(kTallymoVersion) + "\n");
   TallysetRun unknown = Run("5\n", {"--frobnicate"});
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_EQ(unknown.out, "");

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <fstream>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "kernel/kernel.h"
+#include "pollfiles/poll_files.h"
 #include "tests/support/door_test.h"
 
 namespace {
@@ -72,13 +74,83 @@ TEST_F(ErrorTrapTest, UnwritableLogStillEndsAndTellsTheSysop) {
   mkdir("VESTRL.ERR", 0755);
   ExpectExit([] { ReportError(70, 0); });
   EXPECT_EQ(fake.Screen().RowText(20), std::string(19, ' ') + "Permission denied  Aborting.......");
-  EXPECT_EQ(fake.diagnostics,
-            std::vector<std::string>{"Vestrel: ERROR #  70  in Line 0  ON 03-12-1996 AT 14:05:09"});
+  EXPECT_EQ(fake.diagnostics, (std::vector<std::string>{
+                                  "permission denied (error 70, Permission denied)",
+                                  "Vestrel: ERROR #  70  in Line 0  ON 03-12-1996 AT 14:05:09"}));
 }
 
-TEST_F(ErrorTrapTest, WrittenLogNeedsNoDiagnostic) {
-  ExpectExit([] { ReportError(53, 30); });
-  EXPECT_TRUE(fake.diagnostics.empty());
+struct FaultCase {
+  const char* name;
+  void (*prepare)();  // in the door directory, the current one
+  void (*body)();
+  const char* diagnostic;
+  const char* logLine;
+};
+
+void NoFiles() {}
+
+void Put(const char* name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// Every stop the error trap reports leaves the sysop one plain line beside the unchanged
+// VESTRL.ERR line: the file concerned, what went wrong and the error's number and message.
+class FaultDiagnosticTest : public ErrorTrapTest,
+                            public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultDiagnosticTest, NamesTheFileTheErrorAndItsNumber) {
+  const FaultCase& c = GetParam();
+  c.prepare();
+  EXPECT_EQ(RunDoorProgram(c.body), 0);
+  EXPECT_EQ(fake.diagnostics, std::vector<std::string>{c.diagnostic});
+  EXPECT_EQ(ReadFile("VESTRL.ERR"), std::string(c.logLine) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultDiagnosticTest,
+    ::testing::Values(
+        FaultCase{"MissingLocalDisplay", NoFiles, [] { ReadLocalDisplayValue(); },
+                  "file ldisplay.dat: not found (error 53, File not found)",
+                  "Vestrel: ERROR #  53  in Line 0  ON 03-12-1996 AT 14:05:09"},
+        FaultCase{"OneLineTallies", [] { Put("votes.dat", "3\r\n"); }, [] { ReadTallies(); },
+                  "file votes.dat: ends before the lines the door needs (error 62, Input Past "
+                  "End)",
+                  "Vestrel: ERROR #  62  in Line 0  ON 03-12-1996 AT 14:05:09"},
+        FaultCase{"TallyBeyondItsField",
+                  [] {
+                    std::string tallies = "99999999999\r\n";
+                    for (int n = 2; n <= 10; ++n) tallies += "0\r\n";
+                    Put("votes.dat", tallies);
+                  },
+                  [] { ReadTallies(); }, "file votes.dat: Overflow (error 6)",
+                  "Vestrel: ERROR #  6  in Line 0  ON 03-12-1996 AT 14:05:09"},
+        FaultCase{"VoterListThatIsAFolder", [] { mkdir("voters.dat", 0755); },
+                  [] { AddVoter("JOHN SMITH"); },
+                  "file voters.dat: cannot be read (error 75, Path/File access error)",
+                  "Vestrel: ERROR #  75  in Line 0  ON 03-12-1996 AT 14:05:09"},
+        FaultCase{"NoFileConcerned", NoFiles,
+                  [] {
+                    throw Fault{kOverflow, 0};
+                  },
+                  "Overflow (error 6)",
+                  "Vestrel: ERROR #  6  in Line 0  ON 03-12-1996 AT 14:05:09"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Started in a directory without the poll's files: the line says where they are, with the
+// hint the start-up gives for a missing drop file.
+TEST_F(ErrorTrapTest, PollFileMissingElsewhereNamesTheDoorDirectory) {
+  mkdir("doors", 0755);
+  WriteFile("doors/tallymo.cfg", "DOOR.SYS\r\nBBS\r\nSam\r\nSysop\r\n");
+  WriteFile("doors/sysop.cfg", "0\r\n");
+  kernel.configPath = "doors/tallymo.cfg";
+  RunDoorProgram([] { ReadLocalDisplayValue(); });
+  EXPECT_EQ(fake.diagnostics,
+            std::vector<std::string>{
+                "file ldisplay.dat: not found (error 53, File not found); the current directory "
+                "holds none of the poll's files, but the configuration file's directory doors/ "
+                "does: start the door there"});
+  EXPECT_EQ(ReadFile("VESTRL.ERR"),
+            "Vestrel: ERROR #  53  in Line 0  ON 03-12-1996 AT 14:05:09\r\n");
 }
 
 // The banner over a screen full of dots: set bits become the fill, the rest stays.

@@ -216,17 +216,19 @@ TEST_P(StartupFailureTest, NamesWhatFailedAndThePathTried) {
 INSTANTIATE_TEST_SUITE_P(
     Files, StartupFailureTest,
     ::testing::Values(
-        FailureCase{
-            "MissingDropFile", {"doors/tallymo.cfg", "-N2"}, "drop file node2/DOOR.SYS: not found"},
+        FailureCase{"MissingDropFile",
+                    {"doors/tallymo.cfg", "-N2"},
+                    "drop file node2/DOOR.SYS: not found (error 53, File not found)"},
         FailureCase{"MissingDropFileNamedByWord",
                     {"doors/tallymo.cfg", "-D/bbs/node2/DOOR.SYS"},
-                    "drop file /bbs/node2/DOOR.SYS: not found"},
+                    "drop file /bbs/node2/DOOR.SYS: not found (error 53, File not found)"},
         FailureCase{"MissingConfiguration",
                     {"doors/nothere.cfg"},
-                    "configuration file doors/nothere.cfg: not found"},
+                    "configuration file doors/nothere.cfg: not found (error 53, File not found)"},
         FailureCase{"ShortConfiguration",
                     {"doors/short.cfg"},
-                    "configuration file doors/short.cfg: ends before the lines the door needs"},
+                    "configuration file doors/short.cfg: ends before the lines the door needs "
+                    "(error 62, Input Past End)"},
         FailureCase{"UnknownDropFileName",
                     {"doors/other.cfg"},
                     "drop file /bbs/node2/CALLER.TXT: the name is none of the drop-file formats "
@@ -244,16 +246,17 @@ TEST_F(StartupWordsTest, MissingDropFileNamesTheDoorDirectoryWhenRunElsewhere) {
   Start({"doors/tallymo.cfg"});
   EXPECT_EQ(fake.diagnostics,
             std::vector<std::string>{
-                "drop file /bbs/node2/DOOR.SYS: not found; the current directory holds none of "
-                "the poll's files, but the configuration file's directory doors/ does: start "
-                "the door there"});
+                "drop file /bbs/node2/DOOR.SYS: not found (error 53, File not found); the "
+                "current directory holds none of the poll's files, but the configuration "
+                "file's directory doors/ does: start the door there"});
   EXPECT_EQ(ReadFile("VESTRL.ERR"),
             "Vestrel: ERROR #  53  in Line 30  ON 03-12-1996 AT 14:05:12\r\n");
 
   fake.diagnostics.clear();
   WriteFile("voters.dat", "");  // the current directory is a door directory after all
   Start({"doors/tallymo.cfg"});
-  EXPECT_EQ(fake.diagnostics, std::vector<std::string>{"drop file /bbs/node2/DOOR.SYS: not found"});
+  EXPECT_EQ(fake.diagnostics, std::vector<std::string>{"drop file /bbs/node2/DOOR.SYS: not found "
+                                                       "(error 53, File not found)"});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -120,6 +121,29 @@ TEST_F(ConsoleServerTest, SocketIsPrivateAndRemovedAtClose) {
   EXPECT_EQ(info.st_mode & 07777, 0600u);
   server.Close("done");
   EXPECT_NE(lstat((dir + "/nodes/3.sock").c_str(), &info), 0);
+}
+
+// The folder goes with the last socket of the door that made it; one that was there
+// before, or that still holds something, stays.
+TEST_F(ConsoleServerTest, MadeNodesFolderGoesWhenLeftEmpty) {
+  std::string nodes = dir + "/nodes";
+  ConsoleServer second;
+  ASSERT_EQ(second.Open(dir, "4", Status), "");
+  server.Close("done");  // made the folder, but node 4's socket is still in it
+  EXPECT_TRUE(std::filesystem::exists(nodes + "/4.sock"));
+  second.Close("done");  // found the folder there: not its own to remove
+  ASSERT_TRUE(std::filesystem::is_empty(nodes));
+
+  ASSERT_EQ(rmdir(nodes.c_str()), 0);
+  ConsoleServer made;
+  ASSERT_EQ(made.Open(dir, "5", Status), "");
+  made.Close("done");
+  EXPECT_FALSE(std::filesystem::exists(nodes));
+
+  ASSERT_EQ(made.Open(dir, "5", Status), "");
+  std::system(("touch " + nodes + "/notes.txt").c_str());
+  made.Close("done");
+  EXPECT_TRUE(std::filesystem::exists(nodes + "/notes.txt"));
 }
 
 TEST_F(ConsoleServerTest, StaleSocketIsReplacedAndALiveOneKeepsItsName) {

@@ -140,7 +140,9 @@ TEST_F(CheckTest, ReportGivesEachProblemWithItsFixAndTheCount) {
   std::remove("vote4.rip");
   EXPECT_EQ(CheckReport(CheckDoorDirectory()),
             "Problem: vote4.rip (a screen of the door) is missing.\n"
-            "    Fix: copy vote4.rip from the door directory template.\n"
+            "    Fix: copy vote4.rip from the door directory template (/usr/share/tallymo/door/ "
+            "of the package, <prefix>/share/tallymo/door/ of a CMake install, door/ of the "
+            "source tree).\n"
             "Problem: voters.dat is missing.\n"
             "    Fix: run tallyset --reset: it starts a new round and writes both files.\n"
             "2 problems found.\n");

@@ -76,4 +76,21 @@ TEST_F(ResultsTest, MissingTalliesAreNamed) {
   }
 }
 
+// The menu edits only an existing sysop.cfg, so the advice is the template's copy.
+TEST_F(ResultsTest, MissingPictureListAdvisesTheTemplatesCopy) {
+  std::remove("sysop.cfg");
+  try {
+    PollResults(ResultsStyle::kPlain);
+    ADD_FAILURE() << "results without sysop.cfg";
+  } catch (const SetupProblem& problem) {
+    std::string where = problem.what.substr(0, problem.what.find(". ") + 2);
+    EXPECT_EQ(problem.what.substr(where.size()),
+              "Copy the sample sysop.cfg from the door directory template "
+              "(/usr/share/tallymo/door/ of the package, <prefix>/share/tallymo/door/ of a CMake "
+              "install, door/ of the source tree), or create it with 21 lines: the picture "
+              "count, ten descriptions and ten file names.");
+    EXPECT_EQ(where.rfind("sysop.cfg (the picture list) was not found in ", 0), 0u) << where;
+  }
+}
+
 }  // namespace
