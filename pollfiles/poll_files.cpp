@@ -108,10 +108,14 @@ bool HasVoted(const std::string& name) {
   std::string path = ResolvePath("voters.dat");
   if (path.empty()) throw Fault{kFileNotFound, 0, "voters.dat"};
   // The list grows by a line a voter, so it is read to its end, not to the text bound.
-  bool found = false;
+  bool found = false, first = true;
   errno = 0;
   bool read = ForEachTextLine(path, [&](const std::string& line) {
-    found = UpperCase(Trim(line)) == name;
+    // The reader drops a byte-order mark from the first line, so a name that begins with
+    // those bytes and opened the list is found without them.
+    std::string voter = UpperCase(Trim(line));
+    found = voter == name || (first && voter == WithoutByteOrderMark(name));
+    first = false;
     return !found;
   });
   if (!read) throw Fault{ReadErrorCode(errno), 0, "voters.dat"};

@@ -159,3 +159,14 @@ TEST_F(VoteJournalTest, VoterListPastTheWholeFileBoundKeepsEveryVoter) {
   EXPECT_EQ(RecordVote(1, "ANN", 0, nullptr), VoteResult::kCounted);
   EXPECT_EQ(ReadFile("voters.dat"), list + "JOHN\r\nANN\r\n");
 }
+
+// A name whose first bytes look like a byte-order mark, voting first on an empty list, is
+// barred like any other (the line reader drops such a mark from a file's first line).
+TEST_F(VoteJournalTest, NameBeginningWithAByteOrderMarkIsBarredAfterItsVote) {
+  const std::string name = "\xEF\xBB\xBFX";
+  WriteFile("votes.dat", kOldVotes);
+  WriteFile("voters.dat", "");
+  EXPECT_EQ(RecordVote(1, name, 0, nullptr), VoteResult::kCounted);
+  EXPECT_TRUE(HasVoted(name));
+  EXPECT_EQ(RecordVote(1, name, 0, nullptr), VoteResult::kAlreadyVoted);
+}
