@@ -130,8 +130,31 @@ void SysopShell() {
   Resume(screen, saved);
 }
 
-void RedrawScreen(const std::array<uint16_t, 2000>& buffer) {
-  ClearScreen(0);
+namespace {
+
+// The local console moves its cursor on as soon as a character lands in column 80, and
+// its text window ends at row 23. Every saved row fills all 80 columns, so inside that
+// window the line end after row 22 and the last cell of row 23 would each scroll it: the
+// screen would come back two rows higher, and the next chat or shell would save (and send
+// the caller) that shifted copy. The PC's console device wrote over the whole screen, so
+// the rows go out with the window over all 25 rows: the cursor only steps onto row 24,
+// where nothing is written, and the status rows stay as they are.
+class WholeScreenWindow {
+ public:
+  WholeScreenWindow()
+      : local_(Os().Screen()), top_(local_.WindowTop()), bottom_(local_.WindowBottom()) {
+    local_.SetWindow(1, kScreenRows);
+  }
+  ~WholeScreenWindow() { local_.SetWindow(top_, bottom_); }
+  WholeScreenWindow(const WholeScreenWindow&) = delete;
+  WholeScreenWindow& operator=(const WholeScreenWindow&) = delete;
+
+ private:
+  ConsoleScreen& local_;
+  int top_, bottom_;
+};
+
+void SendSavedRows(const std::array<uint16_t, 2000>& buffer) {
   CellColours run = ColoursOf(buffer[0]);
   std::string text;
   for (int row = 1; row <= 23; ++row) {
@@ -151,4 +174,17 @@ void RedrawScreen(const std::array<uint16_t, 2000>& buffer) {
     PrintRun(text, run, row == 23 ? 0 : 1);
     text.clear();
   }
+}
+
+}  // namespace
+
+void RedrawScreen(const std::array<uint16_t, 2000>& buffer) {
+  ClearScreen(0);
+  // A carrier loss while the rows go out is acted on once the window is back to normal.
+  OutputScope scope;
+  {
+    WholeScreenWindow whole;
+    SendSavedRows(buffer);
+  }
+  scope.Done();
 }

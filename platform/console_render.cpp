@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "platform/console_screen.h"
@@ -20,32 +21,46 @@ std::string SgrFor(unsigned char attribute) {
   return sgr + "m";
 }
 
-// What the renderer knows about the terminal while it writes. After a cell in column
-// 80 the terminal's cursor waits in the margin (or has wrapped, without auto-margin),
-// so the column is marked unknown and the next cell is always reached by a move.
+// The part of the model the terminal can show.
+struct Visible {
+  int rows, columns;
+  bool Holds(int row, int column) const { return row <= rows && column <= columns; }
+};
+
+// What the renderer knows about the terminal while it writes. After a cell in the last
+// column it draws, the terminal's cursor waits in the margin (or has wrapped, without
+// auto-margin), so the column is marked unknown and the next cell is reached by a move.
 struct TerminalPen {
   int row = 0, column = 0;  // 0: unknown
   int attribute = -1;       // -1: unknown
 };
 
-void DrawCell(std::string& out, TerminalPen& pen, const ScreenGrid& grid, int row, int column) {
+void DrawCell(std::string& out, TerminalPen& pen, const ScreenGrid& grid, const Visible& visible,
+              int row, int column) {
   const ScreenCell& cell = grid.At(row, column);
   if (pen.row != row || pen.column != column) out += MoveTo(row, column);
   if (pen.attribute != cell.attribute) out += SgrFor(cell.attribute);
   out += PcCharacterUtf8(cell.character);
   pen.row = row;
-  pen.column = column < kScreenColumns ? column + 1 : 0;
+  pen.column = column < visible.columns ? column + 1 : 0;
   pen.attribute = cell.attribute;
 }
 
-void PlaceCursor(std::string& out, const ScreenGrid& grid) {
-  out += MoveTo(grid.cursorRow, grid.cursorColumn);
-  out += grid.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+// A cursor beyond the terminal's edge is hidden: on the nearest cell it would mark a
+// place where the door's cursor is not.
+void PlaceCursor(std::string& out, const ScreenGrid& grid, const Visible& visible) {
+  bool inside = visible.Holds(grid.cursorRow, grid.cursorColumn);
+  out +=
+      MoveTo(std::min(grid.cursorRow, visible.rows), std::min(grid.cursorColumn, visible.columns));
+  out += grid.cursorVisible && inside ? "\x1b[?25h" : "\x1b[?25l";
 }
 
 }  // namespace
 
-std::string RenderScreenDiff(const ScreenGrid* old, const ScreenGrid& now) {
+std::string RenderScreenDiff(const ScreenGrid* old, const ScreenGrid& now, int rows, int columns) {
+  // A size the terminal did not tell is taken as the model's own.
+  Visible visible{rows > 0 ? std::min(rows, kScreenRows) : kScreenRows,
+                  columns > 0 ? std::min(columns, kScreenColumns) : kScreenColumns};
   std::string out;
   TerminalPen pen;
   if (old == nullptr) {
@@ -54,12 +69,12 @@ std::string RenderScreenDiff(const ScreenGrid* old, const ScreenGrid& now) {
     out += SgrFor(now.At(1, 1).attribute);
     pen = TerminalPen{1, 1, now.At(1, 1).attribute};
   }
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int row = 1; row <= visible.rows; ++row) {
+    for (int column = 1; column <= visible.columns; ++column) {
       if (old != nullptr && old->At(row, column) == now.At(row, column)) continue;
-      DrawCell(out, pen, now, row, column);
+      DrawCell(out, pen, now, visible, row, column);
     }
   }
-  PlaceCursor(out, now);
+  PlaceCursor(out, now, visible);
   return out;
 }

@@ -90,8 +90,11 @@ class ConsoleScreen {
 
 // Turns an old grid and a new one into the bytes that bring a terminal from the first
 // to the second: the PC character set as UTF-8, PC colours as SGR. An empty old grid
-// pointer means the terminal is in an unknown state: everything is drawn.
-std::string RenderScreenDiff(const ScreenGrid* old, const ScreenGrid& now);
+// pointer means the terminal is in an unknown state: everything is drawn. `rows` and
+// `columns` are the terminal's size: nothing is written past it, since a smaller terminal
+// would wrap the cells or pile the rows below its bottom onto its last row.
+std::string RenderScreenDiff(const ScreenGrid* old, const ScreenGrid& now, int rows = kScreenRows,
+                             int columns = kScreenColumns);
 
 // UTF-8 text of one PC character set (code page 437) character.
 std::string_view PcCharacterUtf8(unsigned char c);

@@ -218,13 +218,18 @@ void Viewer::ShowGrid() {
   terminal_.Render();
 }
 
-// Below the door's 25 rows, on a terminal tall enough to have a 26th.
+// Below the door's 25 rows, only on a terminal tall and wide enough to hold it: anywhere
+// else it would cover (or wrap into) the door's screen.
 void Viewer::ShowHint() {
+  std::string text = " node " + node_ + " attached: Ctrl-] detaches ";
+  if (terminal_.Rows() <= kScreenRows || terminal_.Columns() < static_cast<int>(text.size())) {
+    return;
+  }
   std::string hint =
       "\x1b"
-      "7\x1b[26;1H\x1b[0;7m node " +
-      node_ +
-      " attached: Ctrl-] detaches \x1b[0m\x1b"
+      "7\x1b[26;1H\x1b[0;7m" +
+      text +
+      "\x1b[0m\x1b"
       "8";
   [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, hint.data(), hint.size());
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +26,17 @@ termios KeyboardModes(termios modes) {
   modes.c_cc[VMIN] = 0;
   modes.c_cc[VTIME] = 0;
   return modes;
+}
+
+// Said once, on the terminal's own screen before the session screen covers it, so it
+// hides nothing of the door's screen and is there to read when the terminal comes back.
+std::string SmallTerminalNotice(int rows, int columns) {
+  bool fewRows = rows < kScreenRows, fewColumns = columns < kScreenColumns;
+  if (!fewRows && !fewColumns) return "";
+  std::string lost = fewRows && fewColumns ? "rows and columns" : fewRows ? "rows" : "columns";
+  return "This terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+         "; the door's screen is " + std::to_string(kScreenColumns) + "x" +
+         std::to_string(kScreenRows) + ": the last " + lost + " are not shown\r\n";
 }
 
 // The shell's process: the sysop's terminal on 0, 1 and 2 and nothing else inherited.
@@ -92,8 +104,23 @@ bool LocalTerminal::Take(int keyboardFd, int outFd, bool ownsFd) {
   outFd_ = outFd;
   ownsFd_ = ownsFd;
   attached_ = true;
-  EnterSessionScreen();  // a failing write drops the terminal again, fd included
+  MeasureSize();
+  // A failing write drops the terminal again, fd included.
+  if (WriteOut(SmallTerminalNotice(rows_, columns_))) EnterSessionScreen();
   return true;
+}
+
+bool LocalTerminal::MeasureSize() {
+  winsize size{};
+  int rows = kScreenRows, columns = kScreenColumns;  // a terminal that does not say
+  if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+  }
+  bool changed = rows != rows_ || columns != columns_;
+  rows_ = rows;
+  columns_ = columns;
+  return changed;
 }
 
 void LocalTerminal::EnterSessionScreen() {
@@ -146,9 +173,15 @@ bool LocalTerminal::WriteOut(std::string_view bytes) {
 
 void LocalTerminal::Render() {
   if (!attached_) return;
+  std::string bytes;
+  if (MeasureSize() && drawn_) {
+    // A resized terminal may have reflowed or cut what it showed: start from blank.
+    drawn_.reset();
+    bytes = "\x1b[0m\x1b[2J";
+  }
   const ScreenGrid& now = screen_.Grid();
   if (drawn_ && *drawn_ == now) return;
-  std::string bytes = RenderScreenDiff(drawn_ ? &*drawn_ : nullptr, now);
+  bytes += RenderScreenDiff(drawn_ ? &*drawn_ : nullptr, now, rows_, columns_);
   if (WriteOut(bytes)) drawn_ = now;
 }
 

@@ -29,8 +29,12 @@ class LocalTerminal {
   // Gives the terminal up when it turns out to be the caller's device.
   void DetachIfShared(const CallerLink& link);
 
-  // Brings the terminal up to date with the model.
+  // Brings the terminal up to date with the model, as much of it as the terminal's size
+  // shows; a change of size redraws it all.
   void Render();
+  // The terminal's size when it was last measured (80x25 while unknown).
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
 
   int KeyboardFd() const { return attached_ ? keyboardFd_ : -1; }
   // Takes what a poll on KeyboardFd reported.
@@ -58,11 +62,13 @@ class LocalTerminal {
   int outFd_ = -1;
   termios saved_{};
   std::optional<ScreenGrid> drawn_;  // what the terminal shows; none: unknown
+  int rows_ = kScreenRows, columns_ = kScreenColumns;
   KeyDecoder keys_;
   bool escapePending_ = false;
   double lastKeyByteAt_ = 0;
 
   bool Take(int keyboardFd, int outFd, bool ownsFd);
+  bool MeasureSize();  // true when the size differs from the one measured before
   void EnterSessionScreen();
   void LeaveSessionScreen();
   void Drop();

@@ -81,8 +81,12 @@ class AttachTest : public E2eTest {
     ASSERT_EQ(ExpectMenu(*door, files, {}), "");
   }
 
-  std::unique_ptr<DoorProcess> Tallymo(std::vector<std::string> words) {
+  // The sysop's terminal is 80x26 unless a test asks for another: a row for the hint.
+  std::unique_ptr<DoorProcess> Tallymo(std::vector<std::string> words, int rows = 26,
+                                       int columns = 80) {
     DoorLaunch launch;
+    launch.terminalRows = rows;
+    launch.terminalColumns = columns;
     launch.setEnv = {{"SHELL", "/bin/sh"}};
     launch.binary = TALLYMO_BINARY;
     launch.workDir = dir.Path();
@@ -153,14 +157,9 @@ TEST_F(AttachTest, SysopWatchesAddsTimeChatsDetachesAndComesBack) {
   ASSERT_TRUE(viewer->Send("\x1b"));
   ASSERT_EQ(Expect(*door, "chat end", "Sysop CHAT ended at "), "");
   ASSERT_TRUE(door->Send("\r"));  // the caller answers the press-Enter prompt
-  // The screen from before the chat is back (the local redraw places it a row or two
-  // higher than it was, as the console's clearing line leaves the cursor on row 2).
-  ASSERT_TRUE(viewer->WaitUntil(
-      [&](std::string_view) {
-        return Screen(*viewer).find("1.] Mountain lake") != std::string::npos;
-      },
-      10))
-      << Screen(*viewer);
+  // The screen from before the chat is back where it was.
+  ASSERT_TRUE(Shows(*viewer, 5, "1.] Mountain lake")) << Screen(*viewer);
+  EXPECT_EQ(Row(*viewer, 3).find("Picture Description"), 4u) << Screen(*viewer);
 
   // Ctrl-]: the viewer leaves, the caller goes on.
   ASSERT_TRUE(viewer->Send("\x1d"));
@@ -192,6 +191,18 @@ TEST_F(AttachTest, SysopWatchesAddsTimeChatsDetachesAndComesBack) {
 TEST_F(AttachTest, F5RunsTheShellInTheViewerWhileTheCallerIsToldToWait) {
   StartAtMenu();
   auto viewer = Attach();
+  // A chat first: the shell must then put back the same screen, not a shifted copy.
+  ASSERT_TRUE(viewer->Send("\x1b[21~"));
+  ASSERT_EQ(Expect(*door, "chat", "Sysop CHAT active at "), "");
+  ASSERT_TRUE(viewer->Send("\x1b"));
+  ASSERT_EQ(Expect(*door, "chat end", "Sysop CHAT ended at "), "");
+  ASSERT_TRUE(Shows(*viewer, 5, "Sysop CHAT ended at ")) << Screen(*viewer);
+  door->Consume();
+  ASSERT_TRUE(door->Send("\r"));
+  // F5 only once the redraw is out: a key in the same pass as the caller's Enter is lost.
+  ASSERT_TRUE(door->WaitUntil(
+      [](std::string_view s) { return s.find("1.] Mountain lake") != std::string::npos; }, 10));
+  ASSERT_TRUE(Shows(*viewer, 5, "1.] Mountain lake")) << Screen(*viewer);
   door->Consume();
   ASSERT_TRUE(viewer->Send("\x1b[15~"));
   ASSERT_EQ(Expect(*door, "shell notice", "Sysop has exited to DOS ..."), "");
@@ -204,16 +215,63 @@ TEST_F(AttachTest, F5RunsTheShellInTheViewerWhileTheCallerIsToldToWait) {
   ASSERT_TRUE(viewer->WaitFor(expected, 10)) << Printable(viewer->Unread());
   ASSERT_TRUE(viewer->Send("exit\r"));
   ASSERT_EQ(Expect(*door, "welcome back", "I'm back. Thanks for waiting!"), "");
+  ASSERT_TRUE(Shows(*viewer, 3, "I'm back. Thanks for waiting!")) << Screen(*viewer);
+  door->Consume();
   ASSERT_TRUE(door->Send("\r"));
-  ASSERT_TRUE(viewer->WaitUntil(
-      [&](std::string_view) {
-        return Screen(*viewer).find("1.] Mountain lake") != std::string::npos;
-      },
-      10))
-      << Screen(*viewer);
+  ASSERT_TRUE(Shows(*viewer, 5, "1.] Mountain lake")) << Screen(*viewer);
+  EXPECT_EQ(Row(*viewer, 3).find("Picture Description"), 4u) << Screen(*viewer);
+  // The caller gets the heading on row 3 again.
+  ASSERT_TRUE(door->WaitUntil(
+      [](std::string_view s) { return s.find("1.] Mountain lake") != std::string::npos; }, 10));
+  EXPECT_TRUE(std::regex_search(std::string(door->Unread()),
+                                std::regex("\x1b\\[3;1f\x1b\\[[0-9;]*m    Picture Description")))
+      << Printable(door->Unread());
   door->HangUp();
   EXPECT_EQ(door->WaitExit(10), 0);
   EXPECT_EQ(viewer->WaitExit(10), 0);
+}
+
+// A terminal smaller than the door's screen: the sysop is told once, before the view, and
+// the view is cut at the terminal's edge instead of wrapping or piling rows on its last.
+TEST_F(AttachTest, SmallTerminalIsToldOnceAndNothingIsDrawnPastItsEdge) {
+  StartAtMenu();
+  struct Size {
+    int rows, columns;
+    const char* notice;
+  };
+  for (Size size : {Size{24, 80,
+                         "This terminal is 80x24; the door's screen is 80x25: the last "
+                         "rows are not shown"},
+                    Size{25, 70,
+                         "This terminal is 70x25; the door's screen is 80x25: the last "
+                         "columns are not shown"}}) {
+    SCOPED_TRACE(size.notice);
+    auto viewer = Tallymo({"--attach", "1"}, size.rows, size.columns);
+    ASSERT_TRUE(Shows(*viewer, 24, "JOHN Q PUBLIC")) << Screen(*viewer);
+    const std::string& got = viewer->Received();
+    size_t notice = got.find(size.notice), view = got.find("\x1b[?1049h");
+    ASSERT_NE(notice, std::string::npos) << Printable(got);
+    EXPECT_LT(notice, view);
+    EXPECT_EQ(got.find(size.notice, notice + 1), std::string::npos) << "told once";
+    std::string rest = got.substr(view);
+    std::array<std::string, 26> shown = TerminalRows(rest);
+    EXPECT_EQ(shown[2].find("Picture Description"), 4u) << Screen(*viewer);
+    for (int row = 1; row <= 26; ++row) {
+      const std::string& line = shown[row - 1];
+      std::string cut = row > size.rows ? line : line.substr(size.columns);
+      EXPECT_EQ(cut, std::string(cut.size(), ' ')) << "row " << row << "\n" << Screen(*viewer);
+    }
+    const std::regex moveTo("\x1b\\[(\\d+);(\\d+)H");
+    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), moveTo);
+         it != std::sregex_iterator(); ++it) {
+      EXPECT_LE(std::stoi((*it)[1]), size.rows) << it->str(0);
+      EXPECT_LE(std::stoi((*it)[2]), size.columns) << it->str(0);
+    }
+    ASSERT_TRUE(viewer->Send("\x1d"));
+    EXPECT_EQ(viewer->WaitExit(10), 0);
+  }
+  door->HangUp();
+  EXPECT_EQ(door->WaitExit(10), 0);
 }
 
 TEST_F(AttachTest, SecondViewerIsRefusedWhileTheFirstHoldsTheKeyboard) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "terminal/output.h"
 #include "terminal/screen_save.h"
+#include "terminal/status_line.h"
 #include "tests/kernel/remote_caller.h"
 
 namespace {
@@ -108,6 +111,86 @@ TEST_F(ChatTest, RedrawSendsRunsOfOneColour) {
     expected += Shown(row, 1, 7, 0, std::string(80, ' ')) + (row < 23 ? "\r\n" : "");
   }
   EXPECT_EQ(fake.sent, expected);
+}
+
+// The picture menu as the sysop and the caller see it, with the prompt waiting on row 23.
+class RestoreTest : public ChatTest {
+ protected:
+  void SetUp() override {
+    ChatTest::SetUp();
+    fake.SetTime(1996, 3, 12, 10, 0, 0);
+    GiveMinutes(60);
+    for (const auto& [row, text] : kRows) PrintAt(text, 7, 0, 0, 0, row, 1, 0, 0, 0, 0);
+    PrintAt("    ", 7, 0, 0, 0, 3, 1, 0, 0, 0, 0);
+    PrintAt("Picture Description", 11, 0, 0, 0, 3, 5, 0, 0, 0, 0);
+    PrintAt("Your choice: ", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+    UpdateStatusLine();
+    fake.sent.clear();
+  }
+
+  // What the caller receives when the menu is put back: the clearing line, every row in
+  // runs of one colour, and the cursor back at the prompt.
+  static std::string MenuRedraw() {
+    std::string bytes = Sgr(15, 0) + "\x1b[2J";
+    for (int row = 1; row <= 23; ++row) {
+      std::string text;
+      for (const auto& [at, line] : kRows) {
+        if (at == row) text = line;
+      }
+      if (row == 23) text = "Your choice: ";
+      if (row == 3) {
+        bytes += Shown(3, 1, 7, 0, "    ") + Shown(3, 5, 11, 0, "P") +
+                 Shown(3, 6, 11, 0, "icture Description") + Shown(3, 24, 7, 0, " ") +
+                 Shown(3, 25, 7, 0, std::string(56, ' '));
+      } else {
+        bytes += Shown(row, 1, 7, 0, text + std::string(80 - text.size(), ' '));
+      }
+      if (row < 23) bytes += "\r\n";
+    }
+    return bytes + Shown(23, 14, 15, 0, "");
+  }
+
+  // The sysop presses `key` at the menu prompt, ends chat or shell, the caller answers the
+  // press-Enter prompt and then picks "x" without a line end: the bytes of the last redraw.
+  std::string InterruptMenu(const std::string& key) {
+    fake.sent.clear();
+    fake.LocalKey(key);
+    if (key == kF10Key) fake.LocalKey(kEscKey, 1);
+    fake.CallerSends("\r", 2);
+    fake.CallerSends("x", 3);
+    kernel.suppressInputNewline = 1;
+    WaitHotKey();
+    EXPECT_EQ(kernel.inputResult, "x");
+    return fake.sent.substr(fake.sent.rfind(Sgr(15, 0) + "\x1b[2J"));
+  }
+
+  static constexpr std::pair<int, const char*> kRows[] = {
+      {1, "Tallymo"},
+      {5, " 1.] Mountain lake at dawn"},
+      {6, " 2.] Tall ship under full sail"},
+      {22, "--------------------------------------------------------------------------------"},
+  };
+};
+
+// Each saved row fills all 80 columns and the local window ends at row 23: a redraw that
+// let those rows scroll it put the screen back two rows higher, and the next chat or shell
+// saved and sent the shifted copy.
+TEST_F(RestoreTest, ChatsAndShellPutTheSameScreenBackOnBothSidesEveryTime) {
+  std::string shown = fake.Screen().Dump();
+  ScreenBuffer saved;
+  SaveLocalScreen(saved);
+  for (const std::string& key : {kF10Key, kF10Key, kF5Key, kF10Key}) {
+    SCOPED_TRACE(key == kF5Key ? "shell" : "chat");
+    EXPECT_EQ(InterruptMenu(key), MenuRedraw());
+    EXPECT_EQ(fake.Screen().Dump(), shown);
+    ScreenBuffer now;
+    SaveLocalScreen(now);
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + 23 * 80, saved.begin()))
+        << "colours of rows 1 to 23";
+    EXPECT_EQ(fake.Screen().WindowBottom(), 23) << "the status rows stay out of the window";
+    EXPECT_EQ(fake.Screen().Grid().cursorRow, 23);
+    EXPECT_EQ(fake.Screen().Grid().cursorColumn, 14);
+  }
 }
 
 }  // namespace

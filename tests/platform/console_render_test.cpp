@@ -78,6 +78,45 @@ TEST(RenderScreenDiffTest, AfterTheLastColumnTheNextRowIsReachedByAMove) {
             "\x1b[1;80H" + std::string(kGrey) + "a\x1b[2;1Hb\x1b[1;1H\x1b[?25h");
 }
 
+// A terminal smaller than the model (80x24 over ssh, a narrow window) gets nothing past
+// its edge: a cell beyond its last column would wrap onto the next row, a row beyond its
+// last would land on the last one.
+TEST(RenderScreenDiffTest, FullRenderStopsAtTheTerminalsEdge) {
+  ConsoleScreen screen;
+  screen.Write("Hi");
+  screen.PutCell(24, 70, 'E', 0x07);
+  screen.PutCell(24, 71, 'X', 0x07);
+  screen.PutCell(25, 1, 'S', 0x70);
+  screen.MoveCursor(3, 4);
+  std::string expected = "\x1b[H" + std::string(kGrey) + "Hi" + std::string(68, ' ');
+  for (int row = 2; row <= 24; ++row) {
+    expected += "\x1b[" + std::to_string(row) + ";1H" + std::string(row < 24 ? 70 : 69, ' ');
+  }
+  expected += "E\x1b[3;4H\x1b[?25h";
+  EXPECT_EQ(RenderScreenDiff(nullptr, screen.Grid(), 24, 70), expected);
+  // A size the terminal does not tell is the model's own.
+  EXPECT_EQ(RenderScreenDiff(nullptr, screen.Grid(), 0, 0),
+            RenderScreenDiff(nullptr, screen.Grid()));
+}
+
+TEST(RenderScreenDiffTest, ChangesPastTheEdgeAreNotDrawnAndACursorThereIsHidden) {
+  ConsoleScreen screen;
+  ScreenGrid old = screen.Grid();
+  screen.PutCell(25, 5, 'x', 0x07);
+  screen.PutCell(10, 75, 'y', 0x07);
+  screen.PutCell(10, 70, 'z', 0x07);
+  screen.PutCell(11, 1, 'w', 0x07);
+  screen.MoveCursor(25, 3);
+  // After the last column drawn the next cell is reached by a move, as after column 80.
+  EXPECT_EQ(RenderScreenDiff(&old, screen.Grid(), 24, 70),
+            "\x1b[10;70H" + std::string(kGrey) + "z\x1b[11;1Hw\x1b[24;3H\x1b[?25l");
+  screen.MoveCursor(5, 71);
+  EXPECT_EQ(RenderScreenDiff(&old, screen.Grid(), 25, 70),
+            "\x1b[10;70H" + std::string(kGrey) + "z\x1b[11;1Hw\x1b[25;5Hx\x1b[5;70H\x1b[?25l");
+  // A terminal larger than the model shows all of it, as an 80x25 one does.
+  EXPECT_EQ(RenderScreenDiff(&old, screen.Grid(), 50, 132), RenderScreenDiff(&old, screen.Grid()));
+}
+
 TEST(RenderScreenDiffTest, ScrolledWindowRedrawsMovedRowsOnly) {
   ConsoleScreen screen;
   screen.Write("one\r\ntwo");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -80,6 +81,37 @@ TEST_F(ConsoleTest, DrawsTheModelAndTakesKeys) {
   pty.Write("x\x1b[A");
   EXPECT_EQ(NextKey(), "x");
   EXPECT_EQ(NextKey(), std::string("\0H", 2));
+}
+
+// On a terminal smaller than 80x25 the sysop is told once, on the terminal's own screen
+// before the session screen covers it; nothing is drawn past its bottom, and a terminal
+// that grows gets the whole model.
+TEST_F(ConsoleTest, SmallTerminalIsToldOnceAndGetsNoRowPastItsBottom) {
+  auto resize = [&](unsigned short rows) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = 80;
+    ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &size), 0);
+  };
+  resize(24);
+  os->Screen().PutCell(24, 1, 'T', 0x70);
+  os->Screen().PutCell(25, 1, 'S', 0x70);
+  os->Bell();
+  std::string drawn = ReadUntil(pty.master, "\a");
+  const std::string notice =
+      "This terminal is 80x24; the door's screen is 80x25: the last rows are not shown";
+  EXPECT_EQ(drawn.find(notice), 0u) << drawn;
+  EXPECT_GT(drawn.find(kEnter), notice.size());
+  EXPECT_NE(drawn.find("\x1b[24;1H"), std::string::npos);
+  EXPECT_EQ(drawn.find("\x1b[25;"), std::string::npos);
+  EXPECT_EQ(drawn.find('S'), std::string::npos);
+
+  resize(25);
+  os->Sleep(0);
+  std::string grown = ReadWaiting(pty.master);
+  EXPECT_EQ(grown.rfind("\x1b[0m\x1b[2J\x1b[H", 0), 0u) << "redrawn from a blank screen";
+  EXPECT_NE(grown.find("\x1b[25;1H\x1b[0;30;47mS"), std::string::npos) << grown;
+  EXPECT_EQ(grown.find("This terminal"), std::string::npos) << "told once only";
 }
 
 TEST_F(ConsoleTest, KeyEndsASleepAndALoneEscapeIsTheEscKey) {

@@ -164,7 +164,10 @@ void DoorProcess::Spawn(const DoorLaunch& launch) {
     callerFd_ = linkB[0];
   } else if (link_ == CallerLink::kStdioTerminal || link_ == CallerLink::kSysopTerminal) {
     // linkA[0] is the terminal's master side (ours), linkA[1] the door's terminal.
-    if (openpty(&linkA[0], &linkA[1], nullptr, nullptr, nullptr) != 0) Fail("openpty");
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(launch.terminalRows);
+    size.ws_col = static_cast<unsigned short>(launch.terminalColumns);
+    if (openpty(&linkA[0], &linkA[1], nullptr, nullptr, &size) != 0) Fail("openpty");
     fcntl(linkA[0], F_SETFD, FD_CLOEXEC);
     fcntl(linkA[1], F_SETFD, FD_CLOEXEC);
     tcgetattr(linkA[1], &startModes_);

@@ -34,6 +34,8 @@ struct DoorLaunch {
   // False: the link is set up but no link word is given (DOOR32.SYS names the link).
   bool linkWord = true;
   std::vector<std::pair<std::string, std::string>> setEnv;
+  // The pseudo-terminal's size for the terminal links; 0 leaves it unset (0x0).
+  int terminalRows = 0, terminalColumns = 0;
   // The local console must stay headless: no variable may point it at a terminal.
   std::vector<std::string> unsetEnv = {"TALLYMO_CONSOLE"};
 };
