@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -91,7 +92,7 @@ class ConsoleServerTest : public ::testing::Test {
   }
   void TearDown() override {
     server.Close("bye");
-    std::system(("rm -rf " + dir).c_str());
+    std::filesystem::remove_all(dir);
   }
   static NodeStatus Status() { return {"JOHN Q PUBLIC", 42, "picture menu"}; }
 
@@ -141,7 +142,7 @@ TEST_F(ConsoleServerTest, MadeNodesFolderGoesWhenLeftEmpty) {
   EXPECT_FALSE(std::filesystem::exists(nodes));
 
   ASSERT_EQ(made.Open(dir, "5", Status), "");
-  std::system(("touch " + nodes + "/notes.txt").c_str());
+  std::ofstream{nodes + "/notes.txt"};
   made.Close("done");
   EXPECT_TRUE(std::filesystem::exists(nodes + "/notes.txt"));
 }
@@ -174,7 +175,7 @@ TEST_F(ConsoleServerTest, StaleSocketIsReplacedAndALiveOneKeepsItsName) {
   EXPECT_EQ(status.node, "3-2");
 
   // Something that is not a socket is never removed.
-  std::system(("touch " + dir + "/nodes/6.sock").c_str());
+  std::ofstream{dir + "/nodes/6.sock"};
   ConsoleServer six;
   ASSERT_EQ(six.Open(dir, "6", Status), "");
   EXPECT_EQ(six.Name(), "6-2");

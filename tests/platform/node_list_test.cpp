@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/console_viewer.h"
@@ -59,8 +61,8 @@ class NodeListTest : public ::testing::Test {
     dir = pattern;
     chmod(dir.c_str(), 0755);  // another user may look in
   }
-  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-  void Touch(const std::string& name) const { std::system(("touch " + dir + "/" + name).c_str()); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void Touch(const std::string& name) const { std::ofstream{dir + "/" + name}; }
 
   std::string dir;
 };
