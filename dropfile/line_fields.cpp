@@ -89,7 +89,7 @@ std::string WrittenText(const LineField& field) {
   return "";
 }
 
-// The Parts' "only when not empty" lines: the file ends before the first of them that
+// Lines written only when not empty: the file ends before the first of them that
 // is empty.
 void CutAtFirstEmptyOptionalLine(const std::vector<LineField>& fields,
                                  std::vector<std::string>& lines) {
