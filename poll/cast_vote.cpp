@@ -19,6 +19,7 @@ constexpr const char* kPollBusyText =
 // session counts as one), the time limit and the keyboard time-out still end it.
 void PauseForVoteLock(double seconds) {
   Os().Sleep(seconds);
+  ServiceStopSignal();
   if (session.localMode == 0 && Os().SerialCarrierLost()) CarrierLost();
   ServiceCarrierEvent();
   UpdateTimeCounters();

@@ -5,10 +5,12 @@
 
 #include <optional>
 
+#include "base/fault.h"
 #include "base/text.h"
 #include "platform/files.h"
 #include "pollfiles/poll_files.h"
 #include "pollfiles/poll_lock.h"
+#include "pollfiles/vote_journal.h"
 #include "setup/setup_files.h"
 
 namespace {
@@ -158,7 +160,7 @@ void CheckWritable(Problems& problems) {
   if (!DoorCanWrite(".")) {
     problems.push_back(
         {"the door directory cannot be written: the door replaces votes.dat "
-         "and creates tallymo.lck there.",
+         "and creates tallymo.lck and, for every vote, tallymo.jnl there.",
          "make the directory writable for the user the BBS runs the door as."});
   }
   for (const char* name : {"votes.dat", "voters.dat", "tallymo.log", kPollLockFile, "VESTRL.ERR"}) {
@@ -200,9 +202,15 @@ void CheckLock(Problems& problems) {
                         "process " +
                             pid + " is stuck and end it."});
   }
-  if (VoteJournalPending()) {
+  if (!VoteJournalPending()) return;
+  try {
+    ReadVoteJournal();
     problems.push_back({"a vote journal is unfinished: a door ended in the middle of a vote.",
                         "nothing to do by hand: the next vote or tallyset --reset finishes it."});
+  } catch (const Fault&) {
+    // A damaged journal is never guessed at: every vote and reset stops on it.
+    problems.push_back({"tallymo.jnl is damaged: votes and resets stop on it.",
+                        "look over votes.dat and voters.dat, then move tallymo.jnl away."});
   }
 }
 

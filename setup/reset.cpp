@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "pollfiles/poll_files.h"
 #include "pollfiles/poll_lock.h"
+#include "pollfiles/vote_journal.h"
 #include "setup/setup_files.h"
 
 namespace {
@@ -16,8 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCrLf = "\r\n";
-// The files a round consists of, in the order a reset rewrites them.
-const std::vector<std::string> kRoundFiles = {"tallymo.log", "voters.dat", "votes.dat"};
+// The files a round consists of, in the order a reset rewrites them: the tallies before
+// the voter list, so a reset cut short leaves old voters barred from zero tallies (a vote
+// lost) rather than free to vote again on the old counts (a vote counted twice).
+const std::vector<std::string> kRoundFiles = {"votes.dat", "voters.dat", "tallymo.log"};
 
 std::string Stamp(const std::tm& now, const char* format) {
   char text[32];
@@ -42,13 +45,24 @@ std::string MakeHistoryFolder(const std::tm& now, std::string& reason) {
   return "";
 }
 
+// The file's bytes however long it has grown (the log gains a record every logon), read
+// in pieces; nullopt when it cannot be read.
+std::optional<std::string> WholeFile(const std::string& path) {
+  FileReader file(path);
+  if (!file.IsOpen()) return std::nullopt;
+  std::string bytes;
+  for (std::string piece; !(piece = file.Read(1 << 16)).empty();) bytes += piece;
+  if (file.Failed()) return std::nullopt;
+  return bytes;
+}
+
 // Copies the round's files that exist into `folder`; false (with `reason`) on a failure.
 bool KeepRound(const std::string& folder, std::string& reason) {
   for (const std::string& name : kRoundFiles) {
     std::string path = ResolvePath(name);
     if (path.empty()) continue;  // nothing of it to keep
     std::optional<std::string> bytes;
-    if (IsPlainFile(path)) bytes = ReadFileBytes(path);
+    if (IsPlainFile(path)) bytes = WholeFile(path);
     if (!bytes) {
       reason = name + " is not a regular file that can be read; nothing was reset.";
       return false;
@@ -64,15 +78,14 @@ bool KeepRound(const std::string& folder, std::string& reason) {
 std::string NewRoundText(const std::string& name, const std::tm& now) {
   if (name == "tallymo.log") return "LOG reset on " + PollDate(now) + kCrLf;
   if (name == "voters.dat") return std::string("NOBODY") + kCrLf;
-  std::string votes;
-  for (int n = 1; n <= kPollPictures; ++n) votes += std::string("0") + kCrLf;
-  return votes;
+  return TalliesText({});
 }
 
 std::string BusyReason() {
   std::optional<int> holder = PollLockHolder();
   std::string who = holder ? " (held by process " + std::to_string(*holder) + ")" : "";
-  return "the poll is busy: tallymo.lck" + who + " was not free within 20 seconds.";
+  return "the poll is busy: tallymo.lck" + who + " was not free within " +
+         std::to_string(static_cast<int>(kResetLockPatienceSeconds)) + " seconds.";
 }
 
 ResetOutcome ResetUnderLock(const std::tm& now) {

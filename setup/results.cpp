@@ -7,6 +7,7 @@
 
 #include "base/fault.h"
 #include "base/text.h"
+#include "platform/files.h"
 #include "setup/setup_files.h"
 
 namespace {
@@ -86,12 +87,14 @@ std::string PollResults(ResultsStyle style) {
   const char* reset = "Run tallyset --reset to start a new round.";
   ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, "the picture list", PictureListRemedy());
   ReadDoorFile("votes.dat", kPollPictures, "the tallies", reset);
-  std::vector<std::string> names = ReadDoorFile("voters.dat", 0, "the voter list", reset);
+  ReadDoorFile("voters.dat", 0, "the voter list", reset);
+  // The list has a line a voter and no bound, so it is counted to its end.
   int voters = 0;
-  for (const std::string& name : names) {
+  ForEachTextLine(ResolvePath("voters.dat"), [&voters](const std::string& name) {
     std::string upper = UpperCase(Trim(name));
     if (!upper.empty() && upper != "NOBODY") ++voters;
-  }
+    return true;
+  });
   try {
     LoadBallot();
   } catch (const Fault& fault) {

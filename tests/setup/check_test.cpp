@@ -79,7 +79,7 @@ const BrokenCase kBroken[] = {
      "votes.dat cannot be written by the door."},
     {"DirectoryNotWritable", [] { chmod(".", 0555); },
      "the door directory cannot be written: the door replaces votes.dat and creates "
-     "tallymo.lck there."},
+     "tallymo.lck and, for every vote, tallymo.jnl there."},
     {"DropFileFolderMissing",
      [] {
        Put("tallymo.cfg", Lines({"/no-such-bbs/node1/DOOR.SYS", "BBS", "Sam", "Sysop"}));
@@ -133,6 +133,13 @@ TEST_F(CheckTest, UnfinishedVoteJournalIsReported) {
   ASSERT_EQ(problems.size(), 1u) << CheckReport(problems);
   EXPECT_EQ(problems[0].problem,
             "a vote journal is unfinished: a door ended in the middle of a vote.");
+}
+
+TEST_F(CheckTest, DamagedVoteJournalIsReportedWithItsHandFix) {
+  WriteFile("tallymo.jnl", "12\r\n");  // cut short: no name, no tallies
+  std::vector<CheckProblem> problems = CheckDoorDirectory();
+  ASSERT_EQ(problems.size(), 1u) << CheckReport(problems);
+  EXPECT_EQ(problems[0].problem, "tallymo.jnl is damaged: votes and resets stop on it.");
 }
 
 TEST_F(CheckTest, ReportGivesEachProblemWithItsFixAndTheCount) {

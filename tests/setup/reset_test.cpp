@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "pollfiles/vote_journal.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -104,6 +105,17 @@ TEST_F(ResetRound, UnreadableRoundFileResetsNothing) {
             "voters.dat is not a regular file that can be read; nothing was reset.");
   EXPECT_EQ(ReadFile("tallymo.log"), Lines({"LOG reset on 04-01-2024", "ANN enter the game"}));
   EXPECT_NE(ReadFile("votes.dat"), kZeroVotes);
+}
+
+// The log gains a record every logon: one past the whole-file read bound is kept whole.
+TEST_F(ResetRound, LogOfAnySizeIsKeptWhole) {
+  std::string log;
+  while (log.size() <= kMaxWholeFileBytes) log += "ANN enter the game\r\n";
+  WriteFile("tallymo.log", log);
+  ResetOutcome outcome = Reset();
+  ASSERT_TRUE(outcome.done) << outcome.reason;
+  EXPECT_EQ(ReadFile(outcome.historyDir + "/tallymo.log"), log);
+  EXPECT_EQ(ReadFile("tallymo.log"), Lines({"LOG reset on 05-01-2024"}));
 }
 
 TEST_F(ResetRound, ReplacedFilesKeepTheirMode) {

@@ -66,6 +66,15 @@ TEST_F(ResultsTest, VotersAreTheNamesOtherThanNobody) {
   EXPECT_EQ(text.substr(0, 4 + 40), " 1. Mountain lake at dawn                   ");
 }
 
+// The voter list has no line bound: every name counts, not the first 256 lines.
+TEST_F(ResultsTest, EveryVoterOfALongListIsCounted) {
+  std::string names = "NOBODY\r\n";
+  for (int n = 0; n < 300; ++n) names += "VOTER" + std::to_string(n) + "\r\n";
+  WriteFile("voters.dat", names);
+  std::string text = PollResults(ResultsStyle::kPlain);
+  EXPECT_EQ(text.substr(text.size() - 13), "\nVoters: 300\n");
+}
+
 TEST_F(ResultsTest, MissingTalliesAreNamed) {
   std::remove("votes.dat");
   try {
