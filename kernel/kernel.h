@@ -22,6 +22,7 @@ struct KernelState {
   std::string configPath;        // first word, own letter case
   std::string dropFileArgument;  // -D<path>: this run's drop file in place of line 1
   std::string nodeArgument;      // -N<n>: the node, digits only ("" when not given)
+  std::string configLineOne;     // the configuration file's drop-file line, as read
 
   int16_t fossilMode = 0, comIrq = 0, fossilStatus = 0;
   int32_t lastActivitySecond = 0;

@@ -126,6 +126,10 @@ void ReadSessionFromDropFile() {
   if (!session.dropFilePath.empty() && (!format || !format->read)) {
     Os().Diagnostic("drop file " + session.dropFilePathAsWritten +
                     ": the name is none of the drop-file formats the door reads");
+  } else if (session.dropFilePath.empty() && kernel.dropFileArgument.empty() &&
+             kernel.configLineOne.empty()) {
+    Os().Diagnostic("configuration file " + kernel.configPath +
+                    ": line 1 names no drop file (or use -D<path>)");
   }
   kernel.startupFileKind = "drop file";
   kernel.startupFilePath = DropFileOpenPath();
@@ -139,6 +143,7 @@ void ReadConfiguration() {
   std::string path = Trim(kernel.configPath);
   if (path.empty()) NoConfigurationScreen();
   std::vector<std::string> lines = ReadConfigurationLines(path);
+  kernel.configLineOne = lines[0];
   SetDropFilePath(lines[0]);
   session.configBbsName = lines[1];
   session.configSysopFirstName = lines[2];

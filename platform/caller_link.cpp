@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/descriptors.h"
 #include "platform/process_signals.h"
 
 namespace {
@@ -155,8 +156,7 @@ bool CallerLink::PrepareInherited() {
     }
   } else {
     if (!IsOpenDescriptor(socketFd_)) return false;
-    struct stat st;
-    isSocket_ = fstat(socketFd_, &st) == 0 && S_ISSOCK(st.st_mode);
+    isSocket_ = IsSocketDescriptor(socketFd_);
     SetCloseOnExec(socketFd_);  // a child (the sysop's shell) never gets the caller
     if (isSocket_) TakeOverDelay();
   }

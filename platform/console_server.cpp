@@ -10,7 +10,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/process_signals.h"
+
 namespace {
+
+// The folder's lock, held briefly by a door placing or removing its socket. A signal may
+// interrupt the wait; after a few tries without it the caller goes on unlocked.
+bool LockFolder(int dirFd) {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (flock(dirFd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    usleep(10000);
+  }
+  return false;
+}
 
 constexpr size_t kMaxClients = 8;
 constexpr size_t kMaxKeys = 64;  // keys not yet taken; the viewer is not read beyond this
@@ -60,7 +73,7 @@ std::string ConsoleServer::Open(const std::string& doorDir, const std::string& n
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) return SystemError("cannot open " + dir);
     // Two doors starting on one node number must not both take a stale name's place.
-    flock(dirFd, LOCK_EX);
+    LockFolder(dirFd);
     // Another door leaving may have removed the empty folder before the lock was had.
     struct stat info;
     if (fstat(dirFd, &info) == 0 && info.st_nlink == 0) {
@@ -133,8 +146,9 @@ void ConsoleServer::RemoveMadeFolder() {
   if (madeDir_.empty()) return;
   int dirFd = open(madeDir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dirFd >= 0) {
-    flock(dirFd, LOCK_EX);  // no door is between making its socket's place and binding it
-    rmdir(madeDir_.c_str());
+    // No door is between making its socket's place and binding it; without the lock the
+    // folder stays.
+    if (LockFolder(dirFd)) rmdir(madeDir_.c_str());
     close(dirFd);
   }
   madeDir_.clear();
@@ -315,7 +329,9 @@ void ConsoleServer::RunViewerShell() {
   shellDone_ = false;
   Queue(*viewer_, ConsoleMessage::kShell, "");
   Sweep();
-  while (viewer_ && !shellDone_) Service(1000);
+  // A stop signal from the BBS ends the wait: a viewer that never says its shell is done
+  // must not hold the node.
+  while (viewer_ && !shellDone_ && !HangupSignalled()) Service(1000);
   inShell_ = false;
 }
 

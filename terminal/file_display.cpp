@@ -98,6 +98,8 @@ void SendRawFile(const std::string& fileName) {
       Os().ReadLocalKey();  // the sysop's keys are not taken during a transfer
       if (session.localDisplay == -1) WriteLocalConsole(block);
       if (session.localMode == 0) Os().SerialSend(block);
+      // A caller who is gone gets nothing more: the rest of a large file is not read.
+      if (session.localMode == 0 && Os().SerialCarrierLost()) break;
     }
     if (file.Failed()) throw Fault{kPathFileAccessError};
     screen.SetWindow(1, 23);

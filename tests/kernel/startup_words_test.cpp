@@ -209,6 +209,7 @@ TEST_P(StartupFailureTest, NamesWhatFailedAndThePathTried) {
   WriteFile("doors/tallymo.cfg", Config("node%NODE%/DOOR.SYS"));
   WriteFile("doors/short.cfg", Lines({"DOOR.SYS", "BBS"}));
   WriteFile("doors/other.cfg", Config("/bbs/node2/CALLER.TXT"));
+  WriteFile("doors/blank.cfg", Config(""));
   Start(GetParam().words);
   EXPECT_EQ(fake.diagnostics, std::vector<std::string>{GetParam().diagnostic});
 }
@@ -233,6 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"doors/other.cfg"},
                     "drop file /bbs/node2/CALLER.TXT: the name is none of the drop-file formats "
                     "the door reads"},
+        FailureCase{"NoDropFileLine",
+                    {"doors/blank.cfg"},
+                    "configuration file doors/blank.cfg: line 1 names no drop file (or use "
+                    "-D<path>)"},
         FailureCase{
             "NoConfigurationNamed", {" "}, "no configuration file named on the command line"}),
     [](const auto& info) { return std::string(info.param.name); });
