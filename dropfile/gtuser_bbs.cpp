@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/clock.h"
 #include "base/fault.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/session.h"
@@ -58,8 +59,8 @@ void ReadSpeedField(const std::string& field) {
 // across it, as the door's other time differences do.
 void ReadMinutesLeft(const std::string& field8, const std::string& field9) {
   LocalTime now = Os().Now();
-  int elapsed = now.hour * 60 + now.minute - session.logonMinute;
-  if (elapsed < 0) elapsed += 1440;
+  int elapsed = MinuteOfDay(now.hour, now.minute) - session.logonMinute;
+  if (elapsed < 0) elapsed += kMinutesPerDay;
   double allowed = std::min(NumericValue(field8), NumericValue(field9));
   session.minutesLeft = SaturatedInt16(allowed - elapsed);
 }

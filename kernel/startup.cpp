@@ -22,13 +22,9 @@
 
 namespace {
 
-int16_t MinuteOfClock(const std::string& clock) {
-  return MinuteOfDay(NumericValue(clock.substr(0, 2)), NumericValue(clock.substr(3, 2)));
-}
-
 void SetStartClocks() {
   session.sysopAdjustMinutes = 0;
-  session.doorStartMinute = MinuteOfClock(ClockText(Os().Now()));
+  session.doorStartMinute = MinutesOfDay();
   kernel.lastActivitySecond = SecondsOfDay();
   terminal.cursorRow = 1;
   terminal.cursorColumn = 1;
@@ -48,7 +44,7 @@ void SetLocalSession() {
   session.nodeNumber = 1;
   session.localDisplay = -1;
   session.logonTime = clock.substr(0, 5);
-  session.logonMinute = MinuteOfClock(clock);
+  session.logonMinute = MinuteOfDay(now.hour, now.minute);
   session.lastDateOn = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
   session.connectSpeed = "LOCAL";
   session.portSpeed = "LOCAL";
