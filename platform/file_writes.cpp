@@ -1,12 +1,18 @@
 // Writing the door's files: whole-file replacement, appends and cuts.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
+#include "base/text.h"
 #include "platform/files.h"
 
 namespace {
@@ -98,6 +104,27 @@ FileError RewriteInPlace(const std::string& target, const std::string& bytes) {
   return Finish(fd, ok);
 }
 
+// The process id of a replacement temporary named `entry` for the file `name` (matched
+// ignoring case): ".<name>.tmp-<digits>". 0 when it is not one.
+pid_t TemporaryProcess(const std::string& entry, const std::string& name) {
+  constexpr std::string_view kMark = ".tmp-";
+  size_t mark = entry.rfind(kMark);
+  if (entry.size() < 2 || entry[0] != '.' || mark == std::string::npos || mark < 2) return 0;
+  std::string_view pidText = std::string_view(entry).substr(mark + kMark.size());
+  if (pidText.empty() || pidText.size() > 9 ||
+      pidText.find_first_not_of("0123456789") != std::string_view::npos) {
+    return 0;
+  }
+  if (UpperCase(entry.substr(1, mark - 1)) != UpperCase(name)) return 0;
+  pid_t pid = 0;
+  std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
+  return pid;
+}
+
+bool ProcessGone(pid_t pid) {
+  return kill(pid, 0) != 0 && errno != EPERM;
+}
+
 }  // namespace
 
 int FileErrorFromErrno(int err) {
@@ -177,5 +204,35 @@ FileError AppendToFile(const std::string& path, const std::string& bytes) {
 
 FileError TruncateFile(const std::string& path, size_t size) {
   if (truncate(path.c_str(), static_cast<off_t>(size)) != 0) return FileErrorFromErrno(errno);
+  return 0;
+}
+
+void RemoveDeadReplacementTemporaries(const std::string& path) {
+  std::string folder = DirectoryOf(path);
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(listing)) {
+    pid_t pid = TemporaryProcess(entry->d_name, name);
+    if (pid > 0 && pid != getpid() && ProcessGone(pid)) stale.push_back(entry->d_name);
+  }
+  closedir(listing);
+  std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  for (const std::string& entry : stale) unlink((prefix + entry).c_str());
+}
+
+FileError SyncFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return FileErrorFromErrno(errno);
+  int status = fsync(fd);
+  int err = errno;
+  close(fd);
+  return status == 0 ? 0 : FileErrorFromErrno(err);
+}
+
+FileError RemoveFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return FileErrorFromErrno(errno);
   return 0;
 }

@@ -91,6 +91,11 @@ FileError ReplaceFile(const std::string& path, const std::string& bytes);
 // The name of a replacement's temporary file without the process id: ".<name>.tmp-" in
 // the folder of `path`. Only files so named are the door's own leftovers.
 std::string ReplacementTemporaryPrefix(const std::string& path);
+// Removes the temporaries ReplaceFile left beside `path` (ReplacementTemporaryPrefix plus
+// a process id) whose process is gone; the file's name is matched ignoring case, as
+// ResolvePath finds it. A live process's temporary, this process's own and any other name
+// stay. Files that cannot be listed or removed are left.
+void RemoveDeadReplacementTemporaries(const std::string& path);
 // Overwrites `bytes.size()` bytes at `offset` of an existing file, in place and flushed to
 // disk: for a record of a file other programs share, which must never be rewritten whole
 // nor truncated. A missing file is not created.
@@ -100,6 +105,11 @@ FileError WriteFileRange(const std::string& path, size_t offset, const std::stri
 FileError AppendToFile(const std::string& path, const std::string& bytes);
 // Cuts the file back to its first `size` bytes (undoes an append; needs no disk space).
 FileError TruncateFile(const std::string& path, size_t size);
+
+// Flushes the file's written bytes to disk (an append is durable before what promises it).
+FileError SyncFile(const std::string& path);
+// Removes the file; one already gone is no error.
+FileError RemoveFile(const std::string& path);
 
 // The error number for the errno of a failed file operation.
 int FileErrorFromErrno(int err);

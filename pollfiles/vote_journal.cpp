@@ -1,11 +1,6 @@
 // The vote journal and the redo that finishes a vote a crashed holder of the lock left.
 #include "pollfiles/vote_journal.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <string_view>
@@ -25,7 +20,6 @@ constexpr size_t kJournalLines = 2 + kPollPictures;
 // The poll's files, whose temporaries the lock holder may clear away.
 constexpr const char* kPollFileNames[] = {"sysop.cfg",    "votes.dat",   "voters.dat",
                                           "ldisplay.dat", "tallymo.log", kVoteJournalFile};
-constexpr std::string_view kTemporaryMark = ".tmp-";
 
 constexpr const char* kVoterList = "voters.dat";
 
@@ -38,13 +32,8 @@ void ThrowOnWriteError(FileError error, const char* name) {
 }
 
 // An append is on disk before the journal that promises it goes.
-void SyncFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) ThrowFileError(errno, kVoterList);
-  int status = fsync(fd);
-  int err = errno;
-  close(fd);
-  if (status != 0) ThrowFileError(err, kVoterList);
+void SyncVoterList(const std::string& path) {
+  ThrowOnWriteError(SyncFile(path), kVoterList);
 }
 
 // True when what follows the recorded size is this vote's own line, a part of it (an
@@ -67,38 +56,21 @@ void ApplyVoter(const VoteJournal& vote) {
   if (OwnTail(path, vote)) {
     std::string line = VoterLine(path, vote.votersSize, vote.name);
     uint64_t size = VoterListSize(path);
-    if (size == vote.votersSize + line.size()) return SyncFile(path);
+    if (size == vote.votersSize + line.size()) return SyncVoterList(path);
     if (size > vote.votersSize) {
       ThrowOnWriteError(TruncateFile(path, vote.votersSize), kVoterList);
     }
     ThrowOnWriteError(AppendToFile(path, line), kVoterList);
   } else {
-    if (FileExists(path) && HasVoted(vote.name)) return SyncFile(path);
+    if (FileExists(path) && HasVoted(vote.name)) return SyncVoterList(path);
     ThrowOnWriteError(AppendToFile(path, VoterLine(path, VoterListSize(path), vote.name)),
                       kVoterList);
   }
-  SyncFile(path);
+  SyncVoterList(path);
 }
 
 bool AllDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// ".<poll file>.tmp-<pid>" with that process gone.
-bool IsStaleTemporary(const std::string& entry) {
-  size_t mark = entry.rfind(kTemporaryMark);
-  if (entry.size() < 2 || entry[0] != '.' || mark == std::string::npos || mark < 2) return false;
-  std::string_view pidText = std::string_view(entry).substr(mark + kTemporaryMark.size());
-  if (!AllDigits(pidText) || pidText.size() > 9) return false;
-  std::string base = UpperCase(entry.substr(1, mark - 1));
-  bool pollFile = false;
-  for (const char* name : kPollFileNames) pollFile = pollFile || base == UpperCase(name);
-  if (!pollFile) return false;
-  pid_t pid = 0;
-  std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
-  if (pid <= 0 || pid == getpid()) return false;
-  bool alive = kill(pid, 0) == 0 || errno == EPERM;
-  return !alive;
 }
 
 }  // namespace
@@ -164,7 +136,7 @@ void UndoVote(const VoteJournal& vote) {
     if (VoterListSize(path) > vote.votersSize) {
       ThrowOnWriteError(TruncateFile(path, vote.votersSize), kVoterList);
     }
-    SyncFile(path);
+    SyncVoterList(path);
     RemoveVoteJournal();
   } catch (const Fault&) {
     // The journal stays: the next holder counts the vote rather than lose it.
@@ -174,9 +146,7 @@ void UndoVote(const VoteJournal& vote) {
 void RemoveVoteJournal() {
   std::string path = ResolvePath(kVoteJournalFile);
   if (path.empty()) return;
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-    ThrowFileError(errno, kVoteJournalFile);
-  }
+  ThrowOnWriteError(RemoveFile(path), kVoteJournalFile);
 }
 
 void FinishPendingVote() {
@@ -187,12 +157,5 @@ void FinishPendingVote() {
 }
 
 void RemoveStaleTemporaries() {
-  DIR* listing = opendir(".");
-  if (!listing) return;
-  std::vector<std::string> stale;
-  while (const dirent* entry = readdir(listing)) {
-    if (IsStaleTemporary(entry->d_name)) stale.push_back(entry->d_name);
-  }
-  closedir(listing);
-  for (const std::string& name : stale) unlink(name.c_str());
+  for (const char* name : kPollFileNames) RemoveDeadReplacementTemporaries(name);
 }

@@ -1,0 +1,87 @@
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+namespace {
+
+struct flock WholeFile(short type) {
+  struct flock whole {};
+  whole.l_type = type;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;
+  whole.l_pid = 0;  // must be 0 for open-file-description locks
+  return whole;
+}
+
+}  // namespace
+
+int OpenLockFile(const std::string& path, FileError& error) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) {
+    error = FileErrorFromErrno(errno);
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    error = 75;
+    return -1;
+  }
+  error = 0;
+  return fd;
+}
+
+void CloseLockFile(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+FileError TryLockFile(int fd, bool& had) {
+  struct flock whole = WholeFile(F_WRLCK);
+  for (;;) {
+    had = fcntl(fd, F_OFD_SETLK, &whole) == 0;
+    if (had) return 0;
+    if (errno == EAGAIN || errno == EACCES) return 0;
+    if (errno != EINTR) return FileErrorFromErrno(errno);
+  }
+}
+
+void RecordLockHolder(int fd) {
+  std::string text = std::to_string(getpid()) + "\r\n";
+  if (ftruncate(fd, 0) != 0) return;
+  ssize_t written = pwrite(fd, text.data(), text.size(), 0);
+  (void)written;
+}
+
+void ClearLockHolder(int fd) {
+  int ignored = ftruncate(fd, 0);
+  (void)ignored;
+}
+
+std::optional<int> LockFileHolder(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct flock probe = WholeFile(F_WRLCK);
+  std::optional<int> holder;
+  if (fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
+    // A classic lock names its process; an open-file-description lock does not (-1), so
+    // the pid its holder wrote into the file is taken.
+    if (probe.l_pid > 0) {
+      holder = probe.l_pid;
+    } else {
+      char text[24] = {};
+      ssize_t length = pread(fd, text, sizeof text - 1, 0);
+      int pid = 0;
+      if (length > 0 && std::from_chars(text, text + length, pid).ec == std::errc{} && pid > 0) {
+        holder = pid;
+      }
+    }
+  }
+  close(fd);
+  return holder;
+}

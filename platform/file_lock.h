@@ -1,0 +1,32 @@
+// An exclusive lock on a whole file, shared by processes that open the same file. It is an
+// open-file-description lock: it belongs to the descriptor, not to the process, so two
+// descriptors in one process exclude each other as two processes do, and it still
+// conflicts with the classic fcntl lock another tool may take on the file. It is only ever
+// tried without blocking, so a waiting caller keeps noticing the world between tries.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/files.h"
+
+// Opens (creating, mode 0644) the lock file at `path` for reading and writing, without
+// blocking on a FIFO. The descriptor; -1 with `error` set when it cannot be opened or is
+// not a regular file (75).
+int OpenLockFile(const std::string& path, FileError& error);
+// Closing the descriptor lets the lock go.
+void CloseLockFile(int fd);
+
+// Tries for the lock without blocking: 0 with `had` telling whether it was had (false
+// when another holds it), else the error.
+FileError TryLockFile(int fd, bool& had);
+
+// Writes this process's id into the lock file, for whoever asks who holds it. Only
+// information: a file that cannot take it is left as it is.
+void RecordLockHolder(int fd);
+// Empties the lock file: no holder any more.
+void ClearLockHolder(int fd);
+
+// The process id of whoever holds the lock on the file at `path`, when someone holds it:
+// the one a classic lock names, else the one its holder recorded.
+std::optional<int> LockFileHolder(const std::string& path);
