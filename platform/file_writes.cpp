@@ -90,7 +90,8 @@ FileError Finish(int fd, bool ok) {
 
 // For a file the door may write in a folder it may not: the new bytes go over the old
 // ones and the file is cut to their length after, so a file that does not grow needs
-// no new disk space.
+// no new disk space. The room is taken first, so a full disk fails before any old byte
+// changes; only a crash in the middle can leave the file part old, part new.
 FileError RewriteInPlace(const std::string& target, const std::string& bytes) {
   int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return FileErrorFromErrno(errno);
@@ -99,6 +100,14 @@ FileError RewriteInPlace(const std::string& target, const std::string& bytes) {
   if (!ok) errno = EINVAL;
   int flags = fcntl(fd, F_GETFL);
   if (ok && flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (ok && !bytes.empty()) {
+    int err = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+    // A file system that cannot reserve room says so; the write then finds out itself.
+    if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
+      ok = false;
+      errno = err;
+    }
+  }
   ok = ok && WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
        fsync(fd) == 0;
   return Finish(fd, ok);

@@ -86,7 +86,8 @@ using FileError = int;
 // a full disk leaves the old or the new file. The new file keeps the old one's mode and,
 // where the process may give it, its owner and group. A symbolic link keeps pointing at
 // the new content. Where the file may be written but its folder not (no temporary can be
-// made), the file is rewritten in place and flushed instead.
+// made), the file is rewritten in place and flushed instead: a full disk then still
+// leaves the old file, but a crash in the middle of the rewrite can leave it torn.
 FileError ReplaceFile(const std::string& path, const std::string& bytes);
 // The name of a replacement's temporary file without the process id: ".<name>.tmp-" in
 // the folder of `path`. Only files so named are the door's own leftovers.

@@ -1,8 +1,11 @@
 #include <dirent.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
 
 #include "platform/files.h"
@@ -88,6 +91,35 @@ TEST_F(FileWritesTest, FileInALockedFolderIsRewrittenInPlace) {
   EXPECT_EQ(ReadFile("locked.sys"), "old");
   EXPECT_EQ(AsUser(kNobody, [] { return ReplaceFile("fresh.sys", "x"); }), 70);
   EXPECT_EQ(Names(), (std::set<std::string>{"door.sys", "locked.sys"}));
+}
+
+// A full disk during that rewrite fails before any old byte changes. The small disk is a
+// tmpfs in a mount namespace of the child's own.
+TEST_F(FileWritesTest, FullDiskLeavesALockedFolderFileAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount and another user";
+  const std::string old = "old contents of the drop file\r\n";
+  ASSERT_EQ(chmod(".", 0755), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
+      _exit(98);
+    }
+    mkdir("small", 0755);
+    if (mount("tmpfs", "small", "tmpfs", 0, "size=64k,mode=0755") != 0) _exit(97);
+    std::ofstream("small/door.sys") << old;
+    chmod("small/door.sys", 0666);
+    std::ofstream("small/filler") << std::string(60 * 1024, 'x');  // the disk is all but full
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(99);
+    int error = ReplaceFile("small/door.sys", std::string(32 * 1024, 'n'));
+    std::ifstream kept("small/door.sys");
+    std::string after((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    _exit(error == 61 && after == old ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) >= 97) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the full disk tore the old file or was not reported";
 }
 
 }  // namespace
