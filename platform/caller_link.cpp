@@ -212,7 +212,12 @@ void CallerLink::Send(std::string_view bytes) {
   } else {
     outgoing_.append(bytes);
   }
-  if (outgoing_.size() >= kSendAt) Flush();
+  // The first bytes of the answer to a key leave at once, so the caller sees the answer
+  // begin without waiting for the whole of it; the rest is gathered for one more write.
+  if (answerPending_ || outgoing_.size() >= kSendAt) {
+    answerPending_ = false;
+    Flush();
+  }
 }
 
 // Bytes held were sent while the line was up, so they are written even when the input
@@ -251,6 +256,7 @@ int CallerLink::ReadByte() {
   if (!HasData()) ReadAvailable();
   if (!HasData()) return 0;
   auto byte = static_cast<unsigned char>(received_[readPos_++]);
+  answerPending_ = true;
   if (readPos_ == received_.size()) {
     received_.clear();
     readPos_ = 0;

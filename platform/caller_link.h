@@ -40,7 +40,8 @@ class CallerLink {
   // Sends what is held first; the link stays as the BBS gave it.
   void Close();
   // Holds the bytes for one write when the door next waits (Flush), so an answer leaves
-  // whole instead of one small packet per output call; sends at once past kSendAt.
+  // whole instead of one small packet per output call; sends at once past kSendAt, and
+  // the first bytes after a caller's key at once, so the answer's start is not delayed.
   void Send(std::string_view bytes);
   // Writes what Send holds. A write that fails drops the rest and records the carrier
   // loss, which the door acts on like any other.
@@ -89,7 +90,8 @@ class CallerLink {
   bool noDelaySet_ = false;  // TCP_NODELAY turned on by the door; savedNoDelay_ was its own
   int savedNoDelay_ = 0;
   TelnetDecoder telnet_;
-  std::string outgoing_;  // sent by the door, not yet written
+  std::string outgoing_;        // sent by the door, not yet written
+  bool answerPending_ = false;  // a caller byte was taken and nothing sent since
   std::string received_;
   size_t readPos_ = 0;
 
