@@ -65,6 +65,20 @@ TEST_F(CallerOutputTest, AnswerLeavesInOneWriteWhenTheDoorWaits) {
   EXPECT_EQ(Writes(), std::vector<std::string>{"bye"});
 }
 
+// The answer to a caller's key begins at once; the rest of it is gathered for one write.
+TEST_F(CallerOutputTest, AnswerToAKeyBeginsAtOnceAndTheRestLeavesInOneWrite) {
+  ASSERT_EQ(send(sv[1], "R", 1, 0), 1);
+  os->WaitForInput();
+  ASSERT_EQ(os->SerialReadByte(), 'R');
+  os->SerialSend("\x1b[2J");
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\x1b[2J"});
+  os->SerialSend("menu");
+  os->SerialSend("\x1b[5;2f1.] Ship");
+  EXPECT_TRUE(Writes().empty());
+  os->Sleep(0);
+  EXPECT_EQ(Writes(), std::vector<std::string>{"menu\x1b[5;2f1.] Ship"});
+}
+
 TEST_F(CallerOutputTest, BigPictureGoesInLargeWritesInOrder) {
   std::string picture;
   for (int n = 0; n < 64 * 1024; ++n) picture += static_cast<char>('a' + n % 26);
