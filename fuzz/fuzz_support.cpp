@@ -131,3 +131,16 @@ bool StartFromConfiguration() {
   }
   return false;
 }
+
+std::string FieldDifferences(const FieldValues& before, const FieldValues& after) {
+  std::string text;
+  for (const auto& [name, value] : before) {
+    auto other = after.find(name);
+    std::string again = other == after.end() ? "(none)" : other->second;
+    if (again != value) text += " " + name + ": \"" + value + "\" -> \"" + again + "\"";
+  }
+  for (const auto& [name, value] : after) {
+    if (!before.count(name)) text += " " + name + ": (none) -> \"" + value + "\"";
+  }
+  return text;
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,3 +63,8 @@ class FreshDoor {
 // Start-up through tallymo.cfg in the scratch directory; false when the door ended (its own
 // exits and faults are expected outcomes, not findings).
 bool StartFromConfiguration();
+
+// A caller's fields by name, as a check compares a read with the read after a write-back.
+using FieldValues = std::map<std::string, std::string>;
+// The fields that differ, as " name: \"before\" -> \"after\"" each; "" when none.
+std::string FieldDifferences(const FieldValues& before, const FieldValues& after);

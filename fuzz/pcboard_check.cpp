@@ -55,19 +55,6 @@ PcbCaller PcbCallerOfSession(const std::string& lastDateAsHeld) {
   return c;
 }
 
-std::string PcbCallerDifferences(const PcbCaller& before, const PcbCaller& after) {
-  std::string text;
-  for (const auto& [name, value] : before) {
-    auto other = after.find(name);
-    std::string again = other == after.end() ? "(none)" : other->second;
-    if (again != value) text += " " + name + ": \"" + value + "\" -> \"" + again + "\"";
-  }
-  for (const auto& [name, value] : after) {
-    if (!before.count(name)) text += " " + name + ": (none) -> \"" + value + "\"";
-  }
-  return text;
-}
-
 std::vector<ByteRange> PcbSysWrittenRanges(DropFileType type) {
   // The four flags and the next-call mark, graphics and node flag, minutes used, the
   // allowance, the language (format 1) and the minutes left.
@@ -291,7 +278,7 @@ int CheckPcboardFlow(DropFileType type, const uint8_t* data, size_t size) {
   PcbCaller again = PcbCallerOfSession(LastDateAsHeld());
   if (!settled) again.erase("lastDateOn");
   FUZZ_CHECK(again == first,
-             "the written-back files read differently:" + PcbCallerDifferences(first, again));
+             "the written-back files read differently:" + FieldDifferences(first, again));
   if (!settled) return 0;
   FUZZ_CHECK(Write() && Snapshot(setUp) == written, "writing the same caller again differs");
   return 0;

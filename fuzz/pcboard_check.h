@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "dropfile/dropfile.h"
+#include "fuzz/fuzz_support.h"
 
 // The caller's data the PCBoard records give, by name, so a difference names its field.
 // A last-call date that is not six characters (or blank) is left out: its conversion to
 // mm-dd-yy and back is not one-to-one.
-using PcbCaller = std::map<std::string, std::string>;
+using PcbCaller = FieldValues;
 PcbCaller PcbCallerOfSession(const std::string& lastDateAsHeld);
-std::string PcbCallerDifferences(const PcbCaller& before, const PcbCaller& after);
 
 // The bytes of each record the door may write back (offset, width), as the BBS defines
 // them; every other byte must stay as read.

@@ -74,7 +74,7 @@ void CheckRecord(Record record, const RecordBytes& bytes, DropFileType type) {
   FUZZ_CHECK(Taken(record, patched, type, again), "the patched record ends the run");
   if (!first.count("lastDateOn")) again.erase("lastDateOn");
   FUZZ_CHECK(again == first,
-             "the patched record reads differently:" + PcbCallerDifferences(first, again));
+             "the patched record reads differently:" + FieldDifferences(first, again));
 }
 
 std::vector<std::string> LinesOf(const std::string& text) {

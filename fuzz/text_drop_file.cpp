@@ -35,7 +35,7 @@ void OpenInheritedDescriptors() {
 }
 
 // The caller's data as read, by name, so a difference names its field.
-using Caller = std::map<std::string, std::string>;
+using Caller = FieldValues;
 
 Caller FromSession() {
   const DoorSession& s = session;
@@ -94,19 +94,6 @@ Caller FromSession() {
   for (size_t i = 0; i < s.extraLines.size(); ++i)
     c["extra line " + std::to_string(i)] = s.extraLines[i];
   return c;
-}
-
-std::string Differences(const Caller& before, const Caller& after) {
-  std::string text;
-  for (const auto& [name, value] : before) {
-    auto other = after.find(name);
-    std::string again = other == after.end() ? "(none)" : other->second;
-    if (again != value) text += " " + name + ": \"" + value + "\" -> \"" + again + "\"";
-  }
-  for (const auto& [name, value] : after) {
-    if (!before.count(name)) text += " " + name + ": (none) -> \"" + value + "\"";
-  }
-  return text;
 }
 
 bool IsSocketLink(const LinkChoice& link) {
@@ -174,7 +161,7 @@ int CheckTextDropFile(DropFileType type, const char* fileName, const uint8_t* da
     for (Caller* caller : {&first, &again}) caller->erase("comPort"), caller->erase("comPortText");
   }
   FUZZ_CHECK(again == first,
-             "the written-back file reads differently:" + Differences(first, again));
+             "the written-back file reads differently:" + FieldDifferences(first, again));
   FUZZ_CHECK(WriteBack() && ReadScratchFile(fileName) == written,
              "writing the same caller again gives another file");
   return 0;
