@@ -51,8 +51,8 @@ Rows RunStartupBench(const BenchOptions& options) {
   auto ratio = [base](const Program& program) { return Median(program.milliseconds) / base; };
   std::string title = "start-up, " + std::to_string(samples) + " starts";
   return {
-      {title, "exec to first byte, median ms", Fixed(Median(door.milliseconds), 3),
-       Fixed(base, 3), "-", true},
+      {title, "exec to first byte, median ms", Fixed(Median(door.milliseconds), 3), Fixed(base, 3),
+       "-", true},
       {"", "  ratio to one C write", Fixed(ratio(door), 2), "1.00", "-", true},
       {"", "package's link, median ms", Fixed(Median(packaged.milliseconds), 3), Fixed(base, 3),
        "-", true},
