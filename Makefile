@@ -39,11 +39,12 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
-# The Debian package, from a Release build of the programs alone:
-# build-package/tallymo_<version>_<arch>.deb.
+# The Debian package, from a hardened Release build of the programs alone, the C++ runtime
+# linked in: build-package/tallymo_<version>_<arch>.deb.
 package:
 	$(MAKE) build BUILD=build-package \
-	  CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTALLYMO_BENCH=OFF $(CMAKE_ARGS)"
+	  CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTALLYMO_BENCH=OFF \
+	  -DTALLYMO_STATIC_RUNTIME=ON $(CMAKE_ARGS)"
 	cd build-package && cpack -G DEB
 
 clean:

@@ -14,6 +14,9 @@
 struct BenchOptions {
   std::string doorBinary = TALLYMO_BINARY;
   std::string baselineBinary = ECHO_BASELINE_BINARY;
+  // The door linked as the package links it, and the C program that writes one byte.
+  std::string packagedBinary = PACKAGED_DOOR_BINARY;
+  std::string firstByteBinary = FIRST_BYTE_BINARY;
   std::string doorDir = TALLYMO_SOURCE_DIR "/door";
   double idleSeconds = 60;
   int latencySamples = 1000;
@@ -65,3 +68,4 @@ Rows RunCrowdBench(const BenchOptions& options);
 Rows RunAttachBench(const BenchOptions& options);
 Rows RunWritesBench(const BenchOptions& options);
 Rows RunPictureBench(const BenchOptions& options);
+Rows RunStartupBench(const BenchOptions& options);

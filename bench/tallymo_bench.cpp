@@ -1,10 +1,10 @@
 // Runs the door benchmarks against the real tallymo binary and prints one table, the
 // door's figures beside those of a blocking echo program and the targets.
 //
-//   tallymo_bench [idle|latency|hangup|memory|crowd|attach|writes|picture ...]
+//   tallymo_bench [idle|latency|hangup|memory|crowd|attach|writes|picture|startup ...]
 //                 [--idle-seconds S] [--samples N]
 //                 [--hangups N] [--doors N] [--quick] [--binary PATH] [--baseline PATH]
-//                 [--door-dir PATH]
+//                 [--packaged PATH] [--door-dir PATH]
 //
 // With no benchmark named, all run. --quick shortens everything for a smoke run.
 #include <algorithm>
@@ -26,17 +26,18 @@ const std::vector<std::pair<std::string, BenchFunction>>& Benchmarks() {
   static const std::vector<std::pair<std::string, BenchFunction>> all = {
       {"idle", RunIdleBench},     {"latency", RunLatencyBench}, {"hangup", RunHangUpBench},
       {"memory", RunMemoryBench}, {"crowd", RunCrowdBench},     {"attach", RunAttachBench},
-      {"writes", RunWritesBench}, {"picture", RunPictureBench},
+      {"writes", RunWritesBench}, {"picture", RunPictureBench}, {"startup", RunStartupBench},
   };
   return all;
 }
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: tallymo_bench [idle|latency|hangup|memory|crowd|attach|writes|picture ...]\n"
-               "       [--idle-seconds S]\n"
-               "       [--samples N] [--hangups N] [--doors N] [--quick] [--binary PATH]\n"
-               "       [--baseline PATH] [--door-dir PATH]\n");
+  std::fprintf(
+      stderr,
+      "usage: tallymo_bench [idle|latency|hangup|memory|crowd|attach|writes|picture|startup\n"
+      "       ...] [--idle-seconds S]\n"
+      "       [--samples N] [--hangups N] [--doors N] [--quick] [--binary PATH]\n"
+      "       [--baseline PATH] [--packaged PATH] [--door-dir PATH]\n");
 }
 
 // Parses the arguments into options and the benchmarks to run; false on a bad argument.
@@ -44,6 +45,7 @@ bool ParseArguments(int argc, char** argv, BenchOptions& options,
                     std::vector<std::string>& chosen) {
   std::map<std::string, std::string*> paths = {{"--binary", &options.doorBinary},
                                                {"--baseline", &options.baselineBinary},
+                                               {"--packaged", &options.packagedBinary},
                                                {"--door-dir", &options.doorDir}};
   std::map<std::string, int*> counts = {{"--samples", &options.latencySamples},
                                         {"--hangups", &options.hangUpSamples},

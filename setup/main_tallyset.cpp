@@ -53,7 +53,7 @@ int RunMenu() {
 
 int RunResults(ResultsStyle style) {
   try {
-    std::cout << PollResults(style) << std::flush;
+    std::cout << PollResults(style, LocalNow()) << std::flush;
     return 0;
   } catch (const SetupProblem& problem) {
     std::cerr << "tallyset: " << problem.what << "\n";

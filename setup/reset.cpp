@@ -1,5 +1,6 @@
 #include "setup/reset.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -83,8 +84,12 @@ std::string NewRoundText(const std::string& name, const std::tm& now) {
 
 std::string BusyReason() {
   std::optional<int> holder = PollLockHolder();
-  std::string who = holder ? " (held by process " + std::to_string(*holder) + ")" : "";
-  return "the poll is busy: tallymo.lck" + who + " was not free within " +
+  // Formatted, not "text" + number: the compiler would store the words in 16-byte pieces,
+  // one of which reads as a misspelling ("proces") to a package checker.
+  char held[48] = "";
+  if (holder) std::snprintf(held, sizeof held, " (held by process %d)", *holder);
+  std::string reason = std::string("the poll is busy: tallymo.lck") + held;
+  return reason + " was not free within " +
          std::to_string(static_cast<int>(kResetLockPatienceSeconds)) + " seconds.";
 }
 

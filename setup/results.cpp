@@ -63,14 +63,23 @@ std::string AnsiLine(const Line& line) {
          "\x1b[0;32m" + Repeat(kLightShade, kBarWidth - line.bar) + "\x1b[0m\r\n";
 }
 
+std::string AnsiHeading(const BulletinHeading& heading, int voters) {
+  const std::tm& date = heading.date;
+  return "\x1b[0m\x1b[2J\x1b[H\x1b[1;33m" + heading.bbsName +
+         "\x1b[0m\r\n\x1b[0;37mPicture poll, " +
+         Format("%02d-%02d-%04d", date.tm_mon + 1, date.tm_mday, date.tm_year + 1900) + ": " +
+         std::to_string(voters) + (voters == 1 ? " voter" : " voters") + "\x1b[0m\r\n\r\n";
+}
+
 }  // namespace
 
-std::string StandingsText(const Ballot& standing, int voters, ResultsStyle style) {
+std::string StandingsText(const Ballot& standing, int voters, ResultsStyle style,
+                          const BulletinHeading& heading) {
   std::vector<Row> rows = RankedRows(standing);
   double total = 0;
   for (const Row& row : rows) total += row.count;
   bool ansi = style == ResultsStyle::kAnsi;
-  std::string text = ansi ? "\x1b[0m\x1b[2J\x1b[H" : "";
+  std::string text = ansi ? AnsiHeading(heading, voters) : "";
   for (const Row& row : rows) {
     double share = total > 0 ? 100.0 * row.count / total : 0.0;
     Line line{Format("%2d.", row.rank), Description(standing.descriptions[row.picture]),
@@ -78,12 +87,11 @@ std::string StandingsText(const Ballot& standing, int voters, ResultsStyle style
               static_cast<int>(std::lround(share * kBarWidth / 100.0))};
     text += ansi ? AnsiLine(line) : PlainLine(line);
   }
-  std::string votersLine = "Voters: " + std::to_string(voters);
-  if (ansi) return text + "\r\n\x1b[1;37m" + votersLine + "\x1b[0m\r\n";
-  return text + "\n" + votersLine + "\n";
+  if (ansi) return text;  // the heading has the voters
+  return text + "\nVoters: " + std::to_string(voters) + "\n";
 }
 
-std::string PollResults(ResultsStyle style) {
+std::string PollResults(ResultsStyle style, const std::tm& today) {
   const char* reset = "Run tallyset --reset to start a new round.";
   ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, "the picture list", PictureListRemedy());
   ReadDoorFile("votes.dat", kPollPictures, "the tallies", reset);
@@ -102,5 +110,7 @@ std::string PollResults(ResultsStyle style) {
     throw SetupProblem{"The poll's files cannot be read: " + file + FileErrorText(fault.code) +
                        "."};
   }
-  return StandingsText(ballot, voters, style);
+  BulletinHeading heading{"", today};
+  if (style == ResultsStyle::kAnsi) heading.bbsName = Trim(ReadDoorConfig().lines[1]);
+  return StandingsText(ballot, voters, style, heading);
 }

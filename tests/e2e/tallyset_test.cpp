@@ -354,10 +354,14 @@ TEST_F(TallysetTest, ResultsAsTextAndAsAnAnsiBulletin) {
                          "      0    0.0%  \n\nVoters: 4\n");
   TallysetRun ansi = Run("", {"--results=ansi"});
   EXPECT_EQ(ansi.exitCode, 0);
-  EXPECT_EQ(ansi.out.rfind("\x1b[0m\x1b[2J\x1b[H\x1b[1;37m 1. \x1b[0;36mTall ship", 0), 0u);
+  // Headed with the template's BBS name and today (mm-dd-yyyy, 10 characters).
+  std::string head =
+      "\x1b[0m\x1b[2J\x1b[H\x1b[1;33mHarbour Light BBS\x1b[0m\r\n\x1b[0;37mPicture poll, ";
+  ASSERT_EQ(ansi.out.rfind(head, 0), 0u) << Printable(ansi.out);
+  std::string next = ": 4 voters\x1b[0m\r\n\r\n\x1b[1;37m 1. \x1b[0;36mTall ship under full sail";
+  EXPECT_EQ(ansi.out.substr(head.size() + 10, next.size()), next);
   EXPECT_NE(ansi.out.find(std::string(14, '\xDB') + "\x1b[0;32m" + std::string(4, '\xB0')),
             std::string::npos);
-  EXPECT_EQ(ansi.out.substr(ansi.out.size() - 24), "\r\n\x1b[1;37mVoters: 4\x1b[0m\r\n");
   dir.Remove("votes.dat");
   EXPECT_EQ(Run("", {"--results"}).exitCode, 1);
 }

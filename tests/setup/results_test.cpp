@@ -38,25 +38,46 @@ TEST(StandingsTest, NoVotesYet) {
                 "\nVoters: 0\n");
 }
 
-TEST(StandingsTest, AnsiScreenHasColoursBlocksAndCrLf) {
+TEST(StandingsTest, AnsiScreenIsHeadedAndHasColoursBlocksAndCrLf) {
   std::string full(18, '\xDB');
   std::string half = std::string(9, '\xDB') + "\x1b[0;32m" + std::string(9, '\xB0');
-  EXPECT_EQ(
-      StandingsText(Standing(2, {1, 1}), 2, ResultsStyle::kAnsi),
-      "\x1b[0m\x1b[2J\x1b[H"
-      "\x1b[1;37m 1. \x1b[0;36m" +
-          Description("Picture 1") + "  \x1b[1;33m    1  \x1b[0;37m 50.0%  \x1b[1;32m" + half +
-          "\x1b[0m\r\n"
-          "\x1b[1;37m 1. \x1b[0;36m" +
-          Description("Picture 2") + "  \x1b[1;33m    1  \x1b[0;37m 50.0%  \x1b[1;32m" + half +
-          "\x1b[0m\r\n"
-          "\r\n\x1b[1;37mVoters: 2\x1b[0m\r\n");
+  std::tm date{};
+  date.tm_year = 2026 - 1900;
+  date.tm_mon = 2;
+  date.tm_mday = 7;
+  BulletinHeading heading{"Lakeside BBS", date};
+  EXPECT_EQ(StandingsText(Standing(2, {1, 1}), 2, ResultsStyle::kAnsi, heading),
+            "\x1b[0m\x1b[2J\x1b[H"
+            "\x1b[1;33mLakeside BBS\x1b[0m\r\n"
+            "\x1b[0;37mPicture poll, 03-07-2026: 2 voters\x1b[0m\r\n"
+            "\r\n"
+            "\x1b[1;37m 1. \x1b[0;36m" +
+                Description("Picture 1") + "  \x1b[1;33m    1  \x1b[0;37m 50.0%  \x1b[1;32m" +
+                half +
+                "\x1b[0m\r\n"
+                "\x1b[1;37m 1. \x1b[0;36m" +
+                Description("Picture 2") + "  \x1b[1;33m    1  \x1b[0;37m 50.0%  \x1b[1;32m" +
+                half + "\x1b[0m\r\n");
   EXPECT_NE(
       StandingsText(Standing(1, {3}), 1, ResultsStyle::kAnsi).find(full + "\x1b[0;32m\x1b[0m"),
       std::string::npos);
 }
 
 using ResultsTest = SetupTest;
+
+// The bulletin names the BBS of tallymo.cfg line 2 (blanks dropped), today and one voter.
+TEST_F(ResultsTest, BulletinHeadingComesFromTheDoorConfiguration) {
+  WriteFile("tallymo.cfg", Lines({"/bbs/DOOR.SYS", "  Night Owl BBS ", "Sam", "Sysop"}));
+  WriteFile("voters.dat", Lines({"NOBODY", "ANN"}));
+  std::string text = PollResults(ResultsStyle::kAnsi, MakeTime(2024, 12, 31, 8, 0, 0));
+  EXPECT_EQ(text.substr(0, text.find("\r\n\r\n") + 4),
+            "\x1b[0m\x1b[2J\x1b[H\x1b[1;33mNight Owl BBS\x1b[0m\r\n"
+            "\x1b[0;37mPicture poll, 12-31-2024: 1 voter\x1b[0m\r\n\r\n");
+  // The plain standings need no configuration.
+  std::remove("tallymo.cfg");
+  EXPECT_EQ(PollResults(ResultsStyle::kPlain).substr(0, 4), " 1. ");
+  EXPECT_THROW(PollResults(ResultsStyle::kAnsi), SetupProblem);
+}
 
 TEST_F(ResultsTest, VotersAreTheNamesOtherThanNobody) {
   WriteFile("votes.dat", Lines({"2", "0", "1", "0", "0", "0", "0", "0", "0", "0"}));
