@@ -53,7 +53,9 @@ void ReadUserFile() {
 
 void ReadUsersSys() {
   std::optional<RecordBytes> record = ReadWholeFile(UsersSysOpenPath(), kUsersSysShortRecord);
-  if (!record || record->size() < UsersSysRecordSize(RecordInt16(*record, 0))) {
+  // The record must hold every field, and as much as its header says it holds.
+  if (!record || record->size() < UsersSysRecordSize(*record) ||
+      UsersSysRecordSize(*record) < kUsersSysShortRecord) {
     ErrorReading("USERS.SYS");
   }
   TakeUsersSysRecord(*record);
@@ -114,8 +116,9 @@ void WriteBody() {
   RecordBytes usersSys = session.usersSysRecord;
   if (!user.empty()) WriteByteFields(PcbUserFields(), user, kPcbUserRecordSize, type);
   WriteByteFields(PcbSysFields(), pcbSys, kPcbSysRecordSize, type);
-  size_t usersSysSize = UsersSysRecordSize(session.usersSysVersion);
-  if (!usersSys.empty()) WriteByteFields(UsersSysFields(), usersSys, usersSysSize, type);
+  if (!usersSys.empty()) {
+    WriteByteFields(UsersSysFields(), usersSys, UsersSysFieldsSize(usersSys), type);
+  }
 
   // The user file is every node's: only the caller's record changes, in place.
   if (!user.empty()) {
@@ -143,7 +146,7 @@ void TakePcbUserRecord(const RecordBytes& bytes, DropFileType type) {
 void TakeUsersSysRecord(const RecordBytes& bytes) {
   session.usersSysRecord = bytes;
   session.usersSysVersion = bytes.size() >= 2 ? RecordInt16(bytes, 0) : 0;
-  ReadByteFields(UsersSysFields(), bytes, UsersSysRecordSize(session.usersSysVersion), kUsersSys);
+  ReadByteFields(UsersSysFields(), bytes, UsersSysFieldsSize(bytes), kUsersSys);
 }
 
 void ReadPcboardFormat(const DropFileFormat& format) {

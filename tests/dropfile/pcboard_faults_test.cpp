@@ -147,7 +147,17 @@ const MessageCase kMessages[] = {
      [] { return PcbFiles{.usersSys = UsersSysImage(1450, 257).Bytes()}; },
      "Error reading USERS.SYS"},
     {"UsersSys1500ShorterThanItsRecord", "USERS.SYS",
-     [] { return PcbFiles{.usersSys = UsersSysImage(1500, 284).Bytes()}; },
+     [] { return PcbFiles{.usersSys = UsersSysImage(1500, 285).Bytes().substr(0, 284)}; },
+     "Error reading USERS.SYS"},
+    // 40 + 218 + one bit field of 5 bytes + 2 areas of 4 bytes: 271.
+    {"UsersSysShorterThanItsAreasAndBitFields", "USERS.SYS",
+     [] {
+       Image header = UsersSysImage(1530, 270).Int16(8, 2).Int16(10, 1).Int16(12, 5);
+       return PcbFiles{.usersSys = header.Bytes()};
+     },
+     "Error reading USERS.SYS"},
+    {"UsersSysHeaderGivesLessThanTheFields", "USERS.SYS",
+     [] { return PcbFiles{.usersSys = UsersSysImage(1530, 297).Int16(6, 100).Bytes()}; },
      "Error reading USERS.SYS"},
 };
 
