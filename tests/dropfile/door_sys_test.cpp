@@ -246,6 +246,16 @@ TEST_F(DoorSysTest, LastDateIsCutByCharacterPositions) {
   EXPECT_EQ(RoundTrip(lines), Join(expected));
 }
 
+// A first call's date: a text without digits is no date and goes back as it came.
+TEST_F(DoorSysTest, LastDateThatIsNoDateIsWrittenBackAsRead) {
+  std::vector<std::string> lines = FullDoorSys();
+  lines[16] = "Never.";
+  std::vector<std::string> expected = FullWrittenBack();
+  expected[16] = "Never.";
+  EXPECT_EQ(RoundTrip(lines), Join(expected));
+  EXPECT_EQ(session.lastDateOn, "Never.");
+}
+
 TEST_F(DoorSysTest, GraphicsModeIsUpperCased) {
   std::vector<std::string> lines = FullDoorSys();
   lines[19] = "rip";
