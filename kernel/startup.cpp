@@ -153,6 +153,9 @@ void ReadConfiguration() {
 }
 
 void CompleteSession() {
+  // Hosts that write one drop-file name on every node, or name their files past node 9
+  // their own way, say the node with -N.
+  if (!kernel.nodeArgument.empty()) session.hostNode = std::stoi(kernel.nodeArgument);
   if (session.firstName.empty()) {
     size_t blank = session.userName.find(' ');
     if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
@@ -195,11 +198,9 @@ void ApplyLinkWord() {
 }
 
 // The sysop can look in on this caller from any terminal: the console goes on the node's
-// socket, named by -N when given (several nodes may share one drop-file number).
+// socket (several nodes may share one drop-file number; -N tells them apart).
 void OfferConsole() {
-  std::string node =
-      kernel.nodeArgument.empty() ? std::to_string(session.nodeNumber) : kernel.nodeArgument;
-  Os().ServeConsole(node, [] {
+  Os().ServeConsole(std::to_string(SessionNode()), [] {
     std::string where = kernel.chatActive == 1 ? "chat with the sysop" : kernel.doorPlace;
     return NodeStatus{session.userName, session.minutesRemaining, where};
   });
