@@ -76,11 +76,11 @@ ConnectTarget TargetFromWord(const std::string& word) {
 // bytes, -STDIO uses standard input and output. Of several link words the last one wins.
 LinkChoice LinkFromWords(std::optional<ConnectTarget>& connect) {
   LinkChoice choice;
-  bool raw = false;
+  kernel.rawWord = false;
   for (size_t i = 1; i < kernel.commandWords.size(); ++i) {
     std::string word = UpperCase(kernel.commandWords[i]);
     if (word == "-RAW") {
-      raw = true;
+      kernel.rawWord = true;
     } else if (word == "-STDIO") {
       choice = LinkChoice{LinkKind::kStdio, -1};
       connect.reset();
@@ -93,7 +93,7 @@ LinkChoice LinkFromWords(std::optional<ConnectTarget>& connect) {
       connect = TargetFromWord(kernel.commandWords[i]);
     }
   }
-  if (raw && choice.kind == LinkKind::kTelnetSocket) choice.kind = LinkKind::kRawSocket;
+  if (kernel.rawWord && choice.kind == LinkKind::kTelnetSocket) choice.kind = LinkKind::kRawSocket;
   return choice;
 }
 

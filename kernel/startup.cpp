@@ -163,12 +163,14 @@ void CompleteSession() {
   session.localMode = session.connectSpeed == "LOCAL" ? 1 : 0;
 }
 
-// DOOR32.SYS names the caller's link itself; a link word on the command line wins.
+// DOOR32.SYS names the caller's link itself; a link word on the command line wins, and
+// -RAW makes the socket it names carry plain bytes, as for -H.
 void UseLinkNamedByDropFile() {
   if (kernel.localCommand || kernel.linkChoice.kind != LinkKind::kSerial) return;
   std::optional<LinkChoice> named;
   RunDropFileStep([&named] { named = LinkNamedByDropFile(); });
   if (!named) return;
+  if (kernel.rawWord && named->kind == LinkKind::kTelnetSocket) named->kind = LinkKind::kRawSocket;
   kernel.linkChoice = *named;
   Os().ChooseLink(*named);
 }

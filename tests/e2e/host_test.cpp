@@ -1,0 +1,29 @@
+// The door as real BBS hosts start it: the links, words and files they use, and what a
+// sysop finds when something is wrong.
+#include "tests/e2e/e2e_fixture.h"
+
+namespace {
+
+// A DOOR32.SYS naming the caller's socket (descriptor 5) on a host that does the telnet
+// itself: with -RAW the socket carries plain bytes, so 0xFF is a key of the caller's (one
+// the door ignores) and the key after it is not taken for a telnet command.
+TEST_F(E2eTest, RawWordMakesTheDoor32SocketPlainBytes) {
+  std::string config = AddCaller(dir, caller);
+  dir.Write("DOOR32.SYS", CrLfText({"2", "5", "38400", "BBS", "7", "John Q Public", "JQP", "100",
+                                    "60", "3", "1"}));
+  dir.Write("tallymo.cfg", CrLfText({dir.PathOf("DOOR32.SYS"), "BBS", "Sam", "Sysop"}));
+  DoorLaunch launch = DoorLaunchFor(TALLYMO_BINARY, dir, config, CallerLink::kRawSocket);
+  launch.linkWord = false;
+  launch.args.push_back("-RAW");
+  DoorProcess door(launch);
+  ASSERT_EQ(Expect(door, "RIP question", kRipQuestion), "") << door.ErrorOutput();
+  ASSERT_TRUE(door.SendRaw("C"));
+  ASSERT_EQ(Expect(door, "title screen", files.Wire("vote1.rip")), "");
+  ASSERT_TRUE(door.SendRaw("\xff "));  // on a telnet link, one command of two bytes
+  EXPECT_EQ(ExpectMenu(door, files, {}), "");
+  EXPECT_EQ(door.ReceivedRaw().find('\xff'), std::string::npos) << "no telnet on a plain link";
+  door.HangUp();
+  EXPECT_EQ(door.WaitExit(10), 0);
+}
+
+}  // namespace
