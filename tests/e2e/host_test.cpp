@@ -26,4 +26,24 @@ TEST_F(E2eTest, RawWordMakesTheDoor32SocketPlainBytes) {
   EXPECT_EQ(door.WaitExit(10), 0);
 }
 
+// Another node's vote lands while this caller is at the menu: the next drawing of the
+// menu shows it.
+TEST_F(E2eTest, MenuShowsTheCountsAsTheyStandWhenDrawn) {
+  std::vector<int> tallies = Tallies(dir.Read("votes.dat"));
+  auto door = Start();
+  ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+  ASSERT_TRUE(door->Send("C"));
+  ASSERT_EQ(Expect(*door, "title screen", files.Wire("vote1.rip")), "");
+  ASSERT_TRUE(door->Send(" "));
+  ASSERT_EQ(ExpectMenu(*door, files, tallies), "");
+  tallies[0] += 7;
+  std::string counts;
+  for (int count : tallies) counts += std::to_string(count) + "\r\n";
+  dir.Write("votes.dat", counts);
+  ASSERT_TRUE(door->Send("R"));
+  EXPECT_EQ(ExpectMenu(*door, files, tallies), "");
+  door->HangUp();
+  EXPECT_EQ(door->WaitExit(10), 0);
+}
+
 }  // namespace
