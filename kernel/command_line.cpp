@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dropfile/dropfile.h"
+#include "dropfile/error_log.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
 
@@ -117,7 +118,7 @@ int ConnectToHost(const ConnectTarget& target) {
   std::string why = "not a port from 1 to 65535";
   int socket = target.port == 0 ? -1 : Os().ConnectToHost(target.host, target.port, why);
   if (socket >= 0) return socket;
-  Os().Diagnostic("caller link " + target.word + ": cannot connect to " + target.host + ":" +
+  SysopDiagnostic("caller link " + target.word + ": cannot connect to " + target.host + ":" +
                   std::to_string(target.port) + ": " + why);
   throw DoorExit{};
 }

@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/error_log.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/caller_link.h"
@@ -53,7 +54,7 @@ void SetLocalSession() {
 }
 
 [[noreturn]] void NoConfigurationScreen() {
-  Os().Diagnostic("no configuration file named on the command line");
+  SysopDiagnostic("no configuration file named on the command line");
   ShowErrorBanner();
   Os().Screen().Write("No Configuration file has been specified!");
   PauseSeconds(3);
@@ -108,7 +109,7 @@ void SetDropFilePath(const std::string& lineOne) {
   bool named = !kernel.dropFileArgument.empty();
   std::string written = named ? kernel.dropFileArgument : lineOne;
   if (!FillNodeMarkers(written)) {
-    Os().Diagnostic("drop file " + written + ": %NODE% needs the node word -N<n>");
+    SysopDiagnostic("drop file " + written + ": %NODE% needs the node word -N<n>");
     session.dropFilePath.clear();
     session.dropFilePathAsWritten.clear();
     return;
@@ -120,11 +121,11 @@ void SetDropFilePath(const std::string& lineOne) {
 void ReadSessionFromDropFile() {
   const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
   if (!session.dropFilePath.empty() && (!format || !format->read)) {
-    Os().Diagnostic("drop file " + session.dropFilePathAsWritten +
+    SysopDiagnostic("drop file " + session.dropFilePathAsWritten +
                     ": the name is none of the drop-file formats the door reads");
   } else if (session.dropFilePath.empty() && kernel.dropFileArgument.empty() &&
              kernel.configLineOne.empty()) {
-    Os().Diagnostic("configuration file " + kernel.configPath +
+    SysopDiagnostic("configuration file " + kernel.configPath +
                     ": line 1 names no drop file (or use -D<path>)");
   }
   kernel.startupFileKind = "drop file";
@@ -194,7 +195,7 @@ void ApplyLinkWord() {
   }
   if (session.localMode == 0) {
     std::string word = "-H" + std::to_string(link.descriptor);
-    Os().Diagnostic(word + ": descriptor " + std::to_string(link.descriptor) +
+    SysopDiagnostic(word + ": descriptor " + std::to_string(link.descriptor) +
                     " is no socket; the drop file names a remote caller");
   }
 }

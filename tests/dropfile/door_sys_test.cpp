@@ -360,9 +360,11 @@ TEST_F(DoorSysTest, MissingFileReportsErrorFiftyThreeAtThirty) {
                               "Error reading System File!!" + std::string(6, '\n'));
   EXPECT_EQ(shown.Grid().At(19, 20).attribute, 0x0c);
   EXPECT_GE(platform.bells, 1);
-  // Logged after the three-second pause.
+  // Logged after the three-second pause, with the line that names the file.
+  ASSERT_EQ(platform.diagnostics.size(), 1u);
   EXPECT_EQ(ReadFile("VESTRL.ERR"),
-            "Vestrel: ERROR #  53  in Line 30  ON 03-12-1996 AT 14:05:12\r\n");
+            "Vestrel: ERROR #  53  in Line 30  ON 03-12-1996 AT 14:05:12\r\n" +
+                ("tallymo: " + platform.diagnostics[0] + "\r\n"));
   EXPECT_FALSE(FileExists("DOOR.SYS"));
 }
 

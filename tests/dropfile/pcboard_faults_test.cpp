@@ -163,7 +163,8 @@ const MessageCase kMessages[] = {
 
 class MessageTest : public PcboardTest, public ::testing::WithParamInterface<MessageCase> {};
 
-// The reader's own message: a bell, the text, four seconds, the end; no error log.
+// The reader's own message: a bell, the text, four seconds, the end; no error log line of
+// the trap's, only the sysop's line naming the file.
 TEST_P(MessageTest, ShowsTheMessageAndEndsWritingNothing) {
   const MessageCase& c = GetParam();
   Arrange(c.files());
@@ -172,7 +173,9 @@ TEST_P(MessageTest, ShowsTheMessageAndEndsWritingNothing) {
   EXPECT_EQ(fake.bells, 1);
   EXPECT_EQ(Trim(fake.Screen().RowText(1)), c.message);
   EXPECT_NEAR(fake.sleptSeconds, 4, 0.1);
-  EXPECT_FALSE(FileExists("VESTRL.ERR"));
+  std::string file = std::string(c.message).substr(std::string("Error reading ").size());
+  EXPECT_EQ(ReadFile("VESTRL.ERR"),
+            "tallymo: drop file " + file + ": cannot be read (missing or too short)\r\n");
   EXPECT_EQ(Unchanged(), "");
 }
 

@@ -46,4 +46,33 @@ TEST_F(E2eTest, MenuShowsTheCountsAsTheyStandWhenDrawn) {
   EXPECT_EQ(door->WaitExit(10), 0);
 }
 
+// A host that gives the door no standard error (and runs no system log): VESTRL.ERR in
+// the door directory still names what is wrong.
+TEST_F(E2eTest, ErrorLogNamesAMissingDropFileWithStandardErrorClosed) {
+  std::string config = AddCaller(dir, caller);
+  dir.Remove("DOOR.SYS");
+  DoorLaunch launch = DoorLaunchFor(TALLYMO_BINARY, dir, config, CallerLink::kTelnetSocket);
+  launch.args.insert(launch.args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&-", TALLYMO_BINARY});
+  launch.binary = "/bin/sh";
+  DoorProcess door(launch);
+  EXPECT_EQ(door.WaitExit(20), 0);
+  EXPECT_EQ(door.ErrorOutput(), "");
+  std::vector<std::string> log = SplitLines(dir.Read("VESTRL.ERR"));
+  ASSERT_EQ(log.size(), 2u) << dir.Read("VESTRL.ERR");
+  EXPECT_EQ(log[0].rfind("Vestrel: ERROR #  53  in Line 30  ON ", 0), 0u) << log[0];
+  EXPECT_EQ(log[1], "tallymo: drop file " + DoorSysPath(dir, caller) +
+                        ": not found (error 53, File not found)");
+}
+
+// Stops that the error trap does not log leave their line in VESTRL.ERR alone: here the
+// configuration error of a drop file of no known name.
+TEST_F(E2eTest, ErrorLogHoldsTheConfigurationErrorsLine) {
+  dir.Write("tallymo.cfg", CrLfText({dir.PathOf("CALLER.TXT"), "BBS", "Sam", "Sysop"}));
+  auto door = StartWith(dir.PathOf("tallymo.cfg"), CallerLink::kTelnetSocket);
+  EXPECT_EQ(door->WaitExit(20), 0);
+  EXPECT_EQ(dir.Read("VESTRL.ERR"), "tallymo: drop file " + dir.PathOf("CALLER.TXT") +
+                                        ": the name is none of the drop-file formats the door "
+                                        "reads\r\n");
+}
+
 }  // namespace
