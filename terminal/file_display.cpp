@@ -49,7 +49,7 @@ void SendWhole(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line;
   if (session.localDisplay == -1) WriteLocalConsole(text + "\r\n");
-  if (session.localMode == 0) Os().SerialSend(text + kNul);
+  if (session.localMode == 0) SendToCaller(text + kNul);
   terminal.cursorRow = static_cast<int16_t>(lines.size());
 }
 
@@ -60,7 +60,7 @@ void SendPaged(const std::vector<std::string>& lines) {
       Os().Screen().SetColour(15, 0);
       WriteLocalConsole(line + "\r\n");
     }
-    if (session.localMode == 0) Os().SerialSend(line + kNul + "\r\n");
+    if (session.localMode == 0) SendToCaller(line + kNul + "\r\n");
     ++terminal.cursorRow;
     terminal.cursorColumn = 1;
     if (++page <= kPageLines) continue;
@@ -100,7 +100,7 @@ void SendRawFile(const std::string& fileName) {
     for (std::string block = file.Read(kBlockSize); !block.empty(); block = file.Read(kBlockSize)) {
       Os().ReadLocalKey();  // the sysop's keys are not taken during a transfer
       if (session.localDisplay == -1) WriteLocalConsole(block);
-      if (session.localMode == 0) Os().SerialSend(block);
+      if (session.localMode == 0) SendToCaller(block);
       // A caller who is gone gets nothing more: the rest of a large file is not read.
       if (session.localMode == 0 && Os().SerialCarrierLost()) break;
     }

@@ -220,12 +220,8 @@ TEST_F(AttachTest, F5RunsTheShellInTheViewerWhileTheCallerIsToldToWait) {
   ASSERT_TRUE(door->Send("\r"));
   ASSERT_TRUE(Shows(*viewer, 5, "1.] Mountain lake")) << Screen(*viewer);
   EXPECT_EQ(Row(*viewer, 3).find("Picture Description"), 4u) << Screen(*viewer);
-  // The caller gets the heading on row 3 again.
-  ASSERT_TRUE(door->WaitUntil(
-      [](std::string_view s) { return s.find("1.] Mountain lake") != std::string::npos; }, 10));
-  EXPECT_TRUE(std::regex_search(std::string(door->Unread()),
-                                std::regex("\x1b\\[3;1f\x1b\\[[0-9;]*m    Picture Description")))
-      << Printable(door->Unread());
+  // The RIP caller gets his menu again as it was sent: the screen file and the counts.
+  EXPECT_EQ(ExpectMenu(*door, files, {}), "");
   door->HangUp();
   EXPECT_EQ(door->WaitExit(10), 0);
   EXPECT_EQ(viewer->WaitExit(10), 0);
