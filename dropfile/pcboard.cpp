@@ -1,5 +1,6 @@
 // Formats 1 (PCBOARD.SYS) and 2 (USERS.SYS): the order the files are read in, the
 // set-ups BBS software really writes, and the write-back that leaves no file half-done.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,19 @@ namespace {
 // and nothing written.
 [[noreturn]] void ErrorReading(const std::string& fileName) {
   throw DropFileStop{DropFileStop::Kind::kUnreadableFile, 0, fileName};
+}
+
+// Runs a step on a side file, named in the sysop's diagnostic should it fail.
+void OnSideFile(const std::string& subject, const std::function<void()>& step) {
+  dropFileInput.fileInUse = subject;
+  step();
+  dropFileInput.fileInUse.clear();
+}
+
+std::string UserFileSubject() {
+  std::string path =
+      session.pcbUsersOpenPath.empty() ? Trim(session.pcbUsersPath) : session.pcbUsersOpenPath;
+  return "user file " + path + " (PCBOARD.DAT line 29)";
 }
 
 std::string PcbSysOpenPath() {
@@ -86,8 +100,8 @@ void ReadBody(const DropFileFormat& format) {
     ReadStandAloneUsersSys();
     return;
   }
-  ReadPcboardDat();
-  ReadUserFile();
+  OnSideFile("file " + PcboardDatPath(), ReadPcboardDat);
+  OnSideFile(UserFileSubject(), ReadUserFile);
   if (format.type == kUsersSys) ReadUsersSys();
 }
 
@@ -123,10 +137,16 @@ void WriteBody() {
   // The user file is every node's: only the caller's record changes, in place.
   if (!user.empty()) {
     size_t offset = static_cast<size_t>(session.userRecord - 1) * kPcbUserRecordSize;
-    ThrowOnFileError(WriteFileRange(session.pcbUsersOpenPath, offset, AsText(user)));
+    OnSideFile(UserFileSubject(), [&] {
+      ThrowOnFileError(WriteFileRange(session.pcbUsersOpenPath, offset, AsText(user)));
+    });
   }
-  ThrowOnFileError(ReplaceFile(PcbSysOpenPath(), AsText(pcbSys)));
-  if (!usersSys.empty()) ThrowOnFileError(ReplaceFile(UsersSysOpenPath(), AsText(usersSys)));
+  OnSideFile("file " + PcbSysOpenPath(),
+             [&] { ThrowOnFileError(ReplaceFile(PcbSysOpenPath(), AsText(pcbSys))); });
+  if (!usersSys.empty()) {
+    OnSideFile("file " + UsersSysOpenPath(),
+               [&] { ThrowOnFileError(ReplaceFile(UsersSysOpenPath(), AsText(usersSys))); });
+  }
 }
 
 }  // namespace

@@ -17,41 +17,48 @@ struct ReadFaultCase {
   const char* drop;
   PcbFiles (*files)();
   int16_t code, location;
+  const char* blamed;  // how the sysop's line names the file at fault
 };
+
+constexpr const char* kUserFile = "user file USERS (PCBOARD.DAT line 29)";
+constexpr const char* kPcboardDat = "file PCBOARD.DAT";
 
 const ReadFaultCase kReadFaults[] = {
     {"RecordZero", "PCBOARD.SYS",
      [] { return PcbFiles{.pcbSys = PcbSysImage(0).Bytes(), .usersSys = std::nullopt}; },
-     kBadRecordNumber, 50},
+     kBadRecordNumber, 50, kUserFile},
     {"RecordNegative", "PCBOARD.SYS",
      [] { return PcbFiles{.pcbSys = PcbSysImage(-3).Bytes(), .usersSys = std::nullopt}; },
-     kBadRecordNumber, 50},
+     kBadRecordNumber, 50, kUserFile},
     {"RecordPastTheEnd", "PCBOARD.SYS",
      [] { return PcbFiles{.pcbSys = PcbSysImage(4).Bytes(), .usersSys = std::nullopt}; },
-     kBadRecordNumber, 50},
+     kBadRecordNumber, 50, kUserFile},
     {"LastRecordCutShort", "PCBOARD.SYS",
      [] {
        return PcbFiles{.pcbSys = PcbSysImage(3).Bytes(),
                        .users = UserFileBytes(3, 3).substr(0, 1000),
                        .usersSys = std::nullopt};
      },
-     kBadRecordNumber, 50},
+     kBadRecordNumber, 50, kUserFile},
     {"EmptyUserFile", "PCBOARD.SYS",
      [] {
        return PcbFiles{.pcbSys = PcbSysImage(1).Bytes(), .users = "", .usersSys = std::nullopt};
      },
-     kBadRecordNumber, 50},
+     kBadRecordNumber, 50, kUserFile},
     {"UserFileMissing", "PCBOARD.SYS",
-     [] { return PcbFiles{.users = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 50},
+     [] { return PcbFiles{.users = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 50,
+     kUserFile},
     {"PcboardDatMissing", "PCBOARD.SYS",
-     [] { return PcbFiles{.dat = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 50},
+     [] { return PcbFiles{.dat = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 50,
+     kPcboardDat},
     {"PcboardDatOf118Lines", "PCBOARD.SYS",
      [] { return PcbFiles{.dat = PcboardDatText("USERS", "0", 118), .usersSys = std::nullopt}; },
-     kInputPastEnd, 50},
+     kInputPastEnd, 50, kPcboardDat},
     {"Format2RecordPastTheEnd", "USERS.SYS",
-     [] { return PcbFiles{.pcbSys = PcbSysImage(4).Bytes()}; }, kBadRecordNumber, 0},
+     [] { return PcbFiles{.pcbSys = PcbSysImage(4).Bytes()}; }, kBadRecordNumber, 0, kUserFile},
     {"Format2PcboardDatMissing", "USERS.SYS",
-     [] { return PcbFiles{.dat = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 0},
+     [] { return PcbFiles{.dat = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 0,
+     kPcboardDat},
 };
 
 class ReadFaultTest : public PcboardTest, public ::testing::WithParamInterface<ReadFaultCase> {};
@@ -68,6 +75,7 @@ TEST_P(ReadFaultTest, EndsInTheErrorTrapBeforeAnythingIsWritten) {
   }
   EXPECT_EQ(fault.code, c.code);
   EXPECT_EQ(fault.location, c.location);
+  EXPECT_EQ(dropFileInput.fileInUse, c.blamed);
   EXPECT_EQ(Unchanged(), "");
 }
 

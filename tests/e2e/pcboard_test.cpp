@@ -131,4 +131,30 @@ TEST_F(PcboardE2eTest, UsersSysOfAFixedRecordAloneIsReadAndWrittenBackAtItsSize)
   EXPECT_FALSE(dir.Exists("VESTRL.ERR"));
 }
 
+// A side file at fault is the one the sysop's line names: here PCBOARD.DAT cut to 28
+// lines, and the user file that its line 29 names but that is not there.
+TEST_F(PcboardE2eTest, SideFileAtFaultIsNamed) {
+  std::string config = ArrangeBbs("PCBOARD.SYS", false);
+  std::string dat = PcboardDatText("C:\\PCB\\MAIN\\USERS");
+  dir.Write("PCBOARD.DAT", dat.substr(0, dat.find("value 28\r\n") + 10));
+  auto door = StartWith(config, CallerLink::kTelnetSocket);
+  EXPECT_EQ(door->WaitExit(20), 0);
+  EXPECT_NE(door->ErrorOutput().find("tallymo: file " + dir.PathOf("PCBOARD.DAT") +
+                                     ": ends before the lines the door needs (error 62, Input "
+                                     "Past End)\n"),
+            std::string::npos)
+      << door->ErrorOutput();
+
+  dir.Write("PCBOARD.DAT", dat);
+  dir.Remove("USERS");
+  dir.Remove("VESTRL.ERR");
+  door = StartWith(config, CallerLink::kTelnetSocket);
+  EXPECT_EQ(door->WaitExit(20), 0);
+  EXPECT_NE(dir.Read("VESTRL.ERR")
+                .find("tallymo: user file C:\\PCB\\MAIN\\USERS (PCBOARD.DAT "
+                      "line 29): not found (error 53, File not found)\r\n"),
+            std::string::npos)
+      << dir.Read("VESTRL.ERR");
+}
+
 }  // namespace
