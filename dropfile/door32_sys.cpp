@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dropfile/dropfile.h"
+#include "dropfile/error_log.h"
 #include "dropfile/session.h"
 #include "platform/descriptors.h"
 #include "platform/platform.h"
@@ -47,7 +48,7 @@ void AfterFields() {
 }
 
 [[noreturn]] void UnusableLink(const std::string& why) {
-  Os().Diagnostic("drop file " + session.dropFilePathAsWritten + ": " + why);
+  SysopDiagnostic("drop file " + session.dropFilePathAsWritten + ": " + why);
   throw DropFileStop{DropFileStop::Kind::kConfigurationError};
 }
 

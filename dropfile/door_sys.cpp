@@ -12,11 +12,13 @@ void ReadSpeed(const std::string& line) {
   session.connectSpeed = line;
 }
 
-// mm/dd/yy becomes mm-dd-yy by character positions, whatever the separators were. An
-// empty line stays empty, so a short file is written back with an empty line 17.
+// mm/dd/yy becomes mm-dd-yy by character positions, whatever the separators were. A line
+// without a digit is no date (empty, or a first call's "Never."): it is held and written
+// back as read.
 void ReadLastDate(const std::string& line) {
+  bool date = line.find_first_of("0123456789") != std::string::npos;
   session.lastDateOn =
-      line.empty() ? "" : LeftText(line, 2) + "-" + MidText(line, 4, 2) + "-" + RightText(line, 2);
+      !date ? line : LeftText(line, 2) + "-" + MidText(line, 4, 2) + "-" + RightText(line, 2);
 }
 std::string WriteLastDate() {
   return session.lastDateOn;

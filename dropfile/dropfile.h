@@ -91,6 +91,9 @@ struct DropFileStop {
 struct DropFileInput {
   std::vector<std::string> configExtraLines;
   size_t configNextLine = 0;  // next of configExtraLines to take
+  // The file a reader or writer step is on when it is not the drop file itself (a side
+  // file of the PCBoard formats), as the sysop's diagnostic names it; "" otherwise.
+  std::string fileInUse;
 };
 extern DropFileInput dropFileInput;
 

@@ -1,5 +1,6 @@
 // Formats 1 (PCBOARD.SYS) and 2 (USERS.SYS): the order the files are read in, the
 // set-ups BBS software really writes, and the write-back that leaves no file half-done.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,19 @@ namespace {
 // and nothing written.
 [[noreturn]] void ErrorReading(const std::string& fileName) {
   throw DropFileStop{DropFileStop::Kind::kUnreadableFile, 0, fileName};
+}
+
+// Runs a step on a side file, named in the sysop's diagnostic should it fail.
+void OnSideFile(const std::string& subject, const std::function<void()>& step) {
+  dropFileInput.fileInUse = subject;
+  step();
+  dropFileInput.fileInUse.clear();
+}
+
+std::string UserFileSubject() {
+  std::string path =
+      session.pcbUsersOpenPath.empty() ? Trim(session.pcbUsersPath) : session.pcbUsersOpenPath;
+  return "user file " + path + " (PCBOARD.DAT line 29)";
 }
 
 std::string PcbSysOpenPath() {
@@ -53,7 +67,9 @@ void ReadUserFile() {
 
 void ReadUsersSys() {
   std::optional<RecordBytes> record = ReadWholeFile(UsersSysOpenPath(), kUsersSysShortRecord);
-  if (!record || record->size() < UsersSysRecordSize(RecordInt16(*record, 0))) {
+  // The record must hold every field, and as much as its header says it holds.
+  if (!record || record->size() < UsersSysRecordSize(*record) ||
+      UsersSysRecordSize(*record) < kUsersSysShortRecord) {
     ErrorReading("USERS.SYS");
   }
   TakeUsersSysRecord(*record);
@@ -84,8 +100,8 @@ void ReadBody(const DropFileFormat& format) {
     ReadStandAloneUsersSys();
     return;
   }
-  ReadPcboardDat();
-  ReadUserFile();
+  OnSideFile("file " + PcboardDatPath(), ReadPcboardDat);
+  OnSideFile(UserFileSubject(), ReadUserFile);
   if (format.type == kUsersSys) ReadUsersSys();
 }
 
@@ -114,16 +130,23 @@ void WriteBody() {
   RecordBytes usersSys = session.usersSysRecord;
   if (!user.empty()) WriteByteFields(PcbUserFields(), user, kPcbUserRecordSize, type);
   WriteByteFields(PcbSysFields(), pcbSys, kPcbSysRecordSize, type);
-  size_t usersSysSize = UsersSysRecordSize(session.usersSysVersion);
-  if (!usersSys.empty()) WriteByteFields(UsersSysFields(), usersSys, usersSysSize, type);
+  if (!usersSys.empty()) {
+    WriteByteFields(UsersSysFields(), usersSys, UsersSysFieldsSize(usersSys), type);
+  }
 
   // The user file is every node's: only the caller's record changes, in place.
   if (!user.empty()) {
     size_t offset = static_cast<size_t>(session.userRecord - 1) * kPcbUserRecordSize;
-    ThrowOnFileError(WriteFileRange(session.pcbUsersOpenPath, offset, AsText(user)));
+    OnSideFile(UserFileSubject(), [&] {
+      ThrowOnFileError(WriteFileRange(session.pcbUsersOpenPath, offset, AsText(user)));
+    });
   }
-  ThrowOnFileError(ReplaceFile(PcbSysOpenPath(), AsText(pcbSys)));
-  if (!usersSys.empty()) ThrowOnFileError(ReplaceFile(UsersSysOpenPath(), AsText(usersSys)));
+  OnSideFile("file " + PcbSysOpenPath(),
+             [&] { ThrowOnFileError(ReplaceFile(PcbSysOpenPath(), AsText(pcbSys))); });
+  if (!usersSys.empty()) {
+    OnSideFile("file " + UsersSysOpenPath(),
+               [&] { ThrowOnFileError(ReplaceFile(UsersSysOpenPath(), AsText(usersSys))); });
+  }
 }
 
 }  // namespace
@@ -143,7 +166,7 @@ void TakePcbUserRecord(const RecordBytes& bytes, DropFileType type) {
 void TakeUsersSysRecord(const RecordBytes& bytes) {
   session.usersSysRecord = bytes;
   session.usersSysVersion = bytes.size() >= 2 ? RecordInt16(bytes, 0) : 0;
-  ReadByteFields(UsersSysFields(), bytes, UsersSysRecordSize(session.usersSysVersion), kUsersSys);
+  ReadByteFields(UsersSysFields(), bytes, UsersSysFieldsSize(bytes), kUsersSys);
 }
 
 void ReadPcboardFormat(const DropFileFormat& format) {

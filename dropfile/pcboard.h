@@ -11,8 +11,8 @@
 
 constexpr size_t kPcbSysRecordSize = 128;
 constexpr size_t kPcbUserRecordSize = 400;
-constexpr size_t kUsersSysShortRecord = 258;  // version word below 1500
-constexpr size_t kUsersSysLongRecord = 285;   // from 1500 on, with the alias
+constexpr size_t kUsersSysShortRecord = 258;  // the fields every layout holds
+constexpr size_t kUsersSysLongRecord = 285;   // with the alias, from version 1500 on
 constexpr int16_t kUsersSysAliasVersion = 1500;
 constexpr int kPcboardDatLines = 119;
 // The most of PCBOARD.SYS or USERS.SYS the door holds; a longer file is not read.
@@ -22,8 +22,13 @@ constexpr size_t kPcbFileBound = 1 << 20;
 const std::vector<ByteField>& PcbSysFields();
 const std::vector<ByteField>& PcbUserFields();
 const std::vector<ByteField>& UsersSysFields();
-// USERS.SYS's record size for its version word.
-size_t UsersSysRecordSize(int16_t version);
+// USERS.SYS's record size as its header gives it: the 40-byte header, the fixed record,
+// the conference bit fields and one message pointer per area. A header that gives no
+// fixed-record size leaves the size to the version word (258 bytes, 285 from 1500 on).
+size_t UsersSysRecordSize(const RecordBytes& bytes);
+// The part of the record the field table reads and writes: 285 bytes when the record
+// holds the alias (version 1500 on, with a fixed record that reaches it), else 258.
+size_t UsersSysFieldsSize(const RecordBytes& bytes);
 
 // Day number of a date (four-digit year), low 16 bits; months outside 1..12 add nothing.
 int16_t PcbDayNumber(int month, int day, int year);

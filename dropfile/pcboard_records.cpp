@@ -157,8 +157,40 @@ const std::vector<ByteField>& UsersSysFields() {
   return fields;
 }
 
-size_t UsersSysRecordSize(int16_t version) {
-  return version >= kUsersSysAliasVersion ? kUsersSysLongRecord : kUsersSysShortRecord;
+namespace {
+
+constexpr size_t kUsersSysHeaderSize = 40;
+
+size_t HeaderWord(const RecordBytes& bytes, size_t offset) {
+  return bytes.size() < offset + 2 ? 0 : static_cast<uint16_t>(RecordInt16(bytes, offset));
+}
+
+int16_t UsersSysVersion(const RecordBytes& bytes) {
+  return bytes.size() < 2 ? 0 : RecordInt16(bytes, 0);
+}
+
+// Where the fixed record ends: the header's size, else the layout of the version word.
+size_t FixedRecordEnd(const RecordBytes& bytes) {
+  size_t fixedSize = HeaderWord(bytes, 6);
+  if (fixedSize != 0) return kUsersSysHeaderSize + fixedSize;
+  return UsersSysVersion(bytes) >= kUsersSysAliasVersion ? kUsersSysLongRecord
+                                                         : kUsersSysShortRecord;
+}
+
+}  // namespace
+
+size_t UsersSysRecordSize(const RecordBytes& bytes) {
+  // A header that gives the fixed size gives what follows it; an old one does neither.
+  if (HeaderWord(bytes, 6) == 0) return FixedRecordEnd(bytes);
+  size_t bitFields = HeaderWord(bytes, 10) * HeaderWord(bytes, 12);
+  size_t messagePointers = HeaderWord(bytes, 8) * 4;
+  return FixedRecordEnd(bytes) + bitFields + messagePointers;
+}
+
+size_t UsersSysFieldsSize(const RecordBytes& bytes) {
+  bool alias = UsersSysVersion(bytes) >= kUsersSysAliasVersion &&
+               FixedRecordEnd(bytes) >= kUsersSysLongRecord;
+  return alias ? kUsersSysLongRecord : kUsersSysShortRecord;
 }
 
 int16_t PcbDayNumber(int month, int day, int year) {

@@ -51,6 +51,9 @@ struct DoorSession {
   int16_t comPort = 0;
   std::string comPortText, connectSpeed, portSpeed;
   int16_t dataBits = 0, nodeNumber = 0, localMode = 0, errorCorrected = 0;
+  // The node the host named with -N<n>; -1 when it named none. It is the session's node
+  // (see SessionNode) while nodeNumber stays as read, for the drop file's write-back.
+  int32_t hostNode = -1;
   // DOOR32.SYS names the link itself: 0 local, 1 serial, 2 telnet, and its handle.
   int16_t commType = 0;
   int32_t commHandle = 0;
@@ -75,3 +78,5 @@ struct DoorSession {
 
 extern DoorSession session;
 void ResetSession();
+// The node this session runs on: the host's -N number when given, else the drop file's.
+int32_t SessionNode();

@@ -40,8 +40,7 @@ void Patch(Record record, RecordBytes& bytes, DropFileType type) {
   if (record == kPcbSysBytes) WriteByteFields(PcbSysFields(), bytes, kPcbSysRecordSize, type);
   if (record == kPcbUserBytes) WriteByteFields(PcbUserFields(), bytes, kPcbUserRecordSize, type);
   if (record == kUsersSysBytes) {
-    WriteByteFields(UsersSysFields(), bytes, UsersSysRecordSize(session.usersSysVersion),
-                    kUsersSys);
+    WriteByteFields(UsersSysFields(), bytes, UsersSysFieldsSize(bytes), kUsersSys);
   }
 }
 

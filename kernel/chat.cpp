@@ -19,22 +19,48 @@ std::string ClockMinutes() {
 }
 
 // What the interrupted prompt needs back: its cursor, its text so far and whether its
-// end should skip the line feed (the nested inputs must not use that up).
+// end should skip the line feed (the nested inputs must not use that up); and the screen
+// on both sides.
 struct InterruptedPrompt {
   int16_t row, column;
   std::string text;
   int16_t suppressNewline;
+  ScreenBuffer localScreen;
+  std::string callerScreen;  // as it was sent
 };
 
 InterruptedPrompt Interrupt() {
-  InterruptedPrompt saved{terminal.cursorRow, terminal.cursorColumn, kernel.inputResult,
-                          kernel.suppressInputNewline};
+  InterruptedPrompt saved{terminal.cursorRow,
+                          terminal.cursorColumn,
+                          kernel.inputResult,
+                          kernel.suppressInputNewline,
+                          {},
+                          {}};
+  SaveLocalScreen(saved.localScreen);
+  saved.callerScreen = CallerScreenCopy();
   kernel.suppressInputNewline = 0;
   return saved;
 }
 
-void Resume(const ScreenBuffer& screen, const InterruptedPrompt& saved) {
-  RedrawScreen(screen);
+// A RIP caller's screen is graphics and mouse fields that the local text copy does not
+// hold: he gets it again as he was sent it, and the sysop his text copy.
+void RedrawRipScreen(const InterruptedPrompt& saved) {
+  OutputScope scope;
+  if (session.localDisplay == -1) RestoreLocalRows(saved.localScreen);
+  if (session.localMode == 0) {
+    terminal.callerScreen.clear();
+    terminal.callerScreenWhole = true;
+    SendToCaller(saved.callerScreen);
+  }
+  scope.Done();
+}
+
+void Resume(const InterruptedPrompt& saved) {
+  if (kernel.ripFieldsLive && HoldsRipLine(saved.callerScreen)) {
+    RedrawRipScreen(saved);
+  } else {
+    RedrawScreen(saved.localScreen);
+  }
   terminal.cursorRow = saved.row;
   terminal.cursorColumn = saved.column;
   PrintAt("", 15, 0, 0, 0, saved.row, saved.column, 0, 0, 0, 0);
@@ -77,8 +103,6 @@ void PrintRun(const std::string& text, const CellColours& colours, int16_t newli
 void SysopChat() {
   int16_t savedDisplay = session.localDisplay;
   session.localDisplay = -1;
-  ScreenBuffer screen;
-  SaveLocalScreen(screen);
   InterruptedPrompt saved = Interrupt();
   ClearScreen(0);
   PrintAt("Sysop CHAT active at " + ClockMinutes(), 15, 0, 0, 0, terminal.cursorRow,
@@ -106,12 +130,10 @@ void SysopChat() {
     local.ClearAll();
   }
   PressEnter();
-  Resume(screen, saved);
+  Resume(saved);
 }
 
 void SysopShell() {
-  ScreenBuffer screen;
-  SaveLocalScreen(screen);
   InterruptedPrompt saved = Interrupt();
   NewLines(1);
   PrintAt("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
@@ -127,7 +149,7 @@ void SysopShell() {
   NewLines(2);
   PrintAt("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
   PressEnter();
-  Resume(screen, saved);
+  Resume(saved);
 }
 
 namespace {

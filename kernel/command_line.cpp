@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dropfile/dropfile.h"
+#include "dropfile/error_log.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
 
@@ -76,11 +77,11 @@ ConnectTarget TargetFromWord(const std::string& word) {
 // bytes, -STDIO uses standard input and output. Of several link words the last one wins.
 LinkChoice LinkFromWords(std::optional<ConnectTarget>& connect) {
   LinkChoice choice;
-  bool raw = false;
+  kernel.rawWord = false;
   for (size_t i = 1; i < kernel.commandWords.size(); ++i) {
     std::string word = UpperCase(kernel.commandWords[i]);
     if (word == "-RAW") {
-      raw = true;
+      kernel.rawWord = true;
     } else if (word == "-STDIO") {
       choice = LinkChoice{LinkKind::kStdio, -1};
       connect.reset();
@@ -93,7 +94,7 @@ LinkChoice LinkFromWords(std::optional<ConnectTarget>& connect) {
       connect = TargetFromWord(kernel.commandWords[i]);
     }
   }
-  if (raw && choice.kind == LinkKind::kTelnetSocket) choice.kind = LinkKind::kRawSocket;
+  if (kernel.rawWord && choice.kind == LinkKind::kTelnetSocket) choice.kind = LinkKind::kRawSocket;
   return choice;
 }
 
@@ -117,7 +118,7 @@ int ConnectToHost(const ConnectTarget& target) {
   std::string why = "not a port from 1 to 65535";
   int socket = target.port == 0 ? -1 : Os().ConnectToHost(target.host, target.port, why);
   if (socket >= 0) return socket;
-  Os().Diagnostic("caller link " + target.word + ": cannot connect to " + target.host + ":" +
+  SysopDiagnostic("caller link " + target.word + ": cannot connect to " + target.host + ":" +
                   std::to_string(target.port) + ": " + why);
   throw DoorExit{};
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dropfile/dropfile.h"
+#include "dropfile/error_log.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
 
@@ -37,7 +38,7 @@ namespace {
 
 // The old reader's own message: no error log, nothing written.
 [[noreturn]] void UnreadableFileScreen(const std::string& fileName) {
-  Os().Diagnostic("drop file " + fileName + ": cannot be read (missing or too short)");
+  SysopDiagnostic("drop file " + fileName + ": cannot be read (missing or too short)");
   Os().Bell();
   Os().Screen().Write("Error reading " + fileName + "\r\n");
   PauseSeconds(4);
@@ -55,7 +56,7 @@ void EndForDropFileStop(const DropFileStop& stop) {
     case DropFileStop::Kind::kUnreadableFile:
       UnreadableFileScreen(stop.fileName);
     case DropFileStop::Kind::kCallerGone:
-      Os().Diagnostic("drop file: the caller has gone (no connect speed): nothing written");
+      SysopDiagnostic("drop file: the caller has gone (no connect speed): nothing written");
       break;
   }
   throw DoorExit{};

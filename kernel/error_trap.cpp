@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "dropfile/error_log.h"
 #include "kernel/kernel.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -34,12 +35,6 @@ constexpr MessageRow kMessages[] = {
 std::string NumberField(int value) {
   std::string sign = value < 0 ? "-" : " ";
   return sign + std::to_string(value < 0 ? -value : value) + " ";
-}
-
-// The log lives in the door directory; an existing file of another letter case is used.
-std::string ErrorLogPath() {
-  std::string found = ResolvePath("VESTRL.ERR");
-  return found.empty() ? "VESTRL.ERR" : found;
 }
 
 void ShowError(const char* message) {
@@ -110,14 +105,15 @@ void ReportError(int16_t code, int16_t location, const char* file) {
   LocalTime now = Os().Now();
   // A host that shows the sysop no screen, or starts the door in another directory than
   // the one VESTRL.ERR is looked for in, must still leave the reason where he reads it.
-  Os().Diagnostic(kernel.startupFileKind.empty() ? FaultDiagnosticText(code, file)
-                                                 : StartupFailureText(code));
+  std::string diagnostic =
+      kernel.startupFileKind.empty() ? FaultDiagnosticText(code, file) : StartupFailureText(code);
+  Os().Diagnostic(diagnostic);
   ShowError(ErrorMessage(code));
   Os().Sleep(2, true);
   std::string line = ErrorLogLine(code, location, DateText(now), ClockText(now));
-  // A log that cannot be written (read-only directory, full disk) must not swallow the
-  // error: the sysop gets the line another way.
-  if (AppendToFile(ErrorLogPath(), line + "\r\n") != 0) Os().Diagnostic(line);
+  // The log line, then what it stands for. A log that cannot be written (read-only
+  // directory, full disk) must not swallow the error: the sysop gets the line another way.
+  if (AppendToErrorLog(line + "\r\n" + ErrorLogDiagnostic(diagnostic)) != 0) Os().Diagnostic(line);
   throw DoorExit{};
 }
 

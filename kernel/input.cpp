@@ -121,7 +121,7 @@ void EditBackspace(InputCall& call) {
         screen.Write(" ");
       }
       if (session.localMode == 0) {
-        Os().SerialSend("\b \b");
+        SendToCaller("\b \b");
         ServiceCarrierEvent();
       }
     }

@@ -41,6 +41,7 @@ struct KernelState {
 
   // Caller link.
   LinkChoice linkChoice;  // from -H<n>, -RAW, -STDIO; the serial device otherwise
+  bool rawWord = false;   // -RAW: a socket carries plain bytes, the drop file's socket too
   bool serialOpened = false;
   bool carrierTrapArmed = false;
   // The caller said C at the RIP question: the screens' buttons and mouse fields are live

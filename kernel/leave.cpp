@@ -40,11 +40,13 @@ void SayGoodbye() {
 }
 
 // The last RIP screen's buttons would still send V, H or Q to the BBS after the door
-// has gone: a caller still on the line gets the RIP line that removes every mouse field.
+// has gone, and its graphics would scroll up under the farewell: a caller still on the
+// line gets the RIP line that removes every mouse field, then the one that resets the
+// screen to its full-screen text window.
 void ClearRipFields() {
   if (!kernel.ripFieldsLive || session.localMode != 0 || !kernel.serialOpened) return;
   kernel.ripFieldsLive = false;
-  if (!Os().SerialCarrierLost()) Os().SerialSend("\r\n!|1K\r\n");
+  if (!Os().SerialCarrierLost()) Os().SerialSend("\r\n!|1K\r\n!|*\r\n");
 }
 
 bool KnownDropFileType() {

@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/error_log.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/caller_link.h"
@@ -53,7 +54,7 @@ void SetLocalSession() {
 }
 
 [[noreturn]] void NoConfigurationScreen() {
-  Os().Diagnostic("no configuration file named on the command line");
+  SysopDiagnostic("no configuration file named on the command line");
   ShowErrorBanner();
   Os().Screen().Write("No Configuration file has been specified!");
   PauseSeconds(3);
@@ -108,7 +109,7 @@ void SetDropFilePath(const std::string& lineOne) {
   bool named = !kernel.dropFileArgument.empty();
   std::string written = named ? kernel.dropFileArgument : lineOne;
   if (!FillNodeMarkers(written)) {
-    Os().Diagnostic("drop file " + written + ": %NODE% needs the node word -N<n>");
+    SysopDiagnostic("drop file " + written + ": %NODE% needs the node word -N<n>");
     session.dropFilePath.clear();
     session.dropFilePathAsWritten.clear();
     return;
@@ -120,11 +121,11 @@ void SetDropFilePath(const std::string& lineOne) {
 void ReadSessionFromDropFile() {
   const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
   if (!session.dropFilePath.empty() && (!format || !format->read)) {
-    Os().Diagnostic("drop file " + session.dropFilePathAsWritten +
+    SysopDiagnostic("drop file " + session.dropFilePathAsWritten +
                     ": the name is none of the drop-file formats the door reads");
   } else if (session.dropFilePath.empty() && kernel.dropFileArgument.empty() &&
              kernel.configLineOne.empty()) {
-    Os().Diagnostic("configuration file " + kernel.configPath +
+    SysopDiagnostic("configuration file " + kernel.configPath +
                     ": line 1 names no drop file (or use -D<path>)");
   }
   kernel.startupFileKind = "drop file";
@@ -153,6 +154,9 @@ void ReadConfiguration() {
 }
 
 void CompleteSession() {
+  // Hosts that write one drop-file name on every node, or name their files past node 9
+  // their own way, say the node with -N.
+  if (!kernel.nodeArgument.empty()) session.hostNode = std::stoi(kernel.nodeArgument);
   if (session.firstName.empty()) {
     size_t blank = session.userName.find(' ');
     if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
@@ -160,12 +164,14 @@ void CompleteSession() {
   session.localMode = session.connectSpeed == "LOCAL" ? 1 : 0;
 }
 
-// DOOR32.SYS names the caller's link itself; a link word on the command line wins.
+// DOOR32.SYS names the caller's link itself; a link word on the command line wins, and
+// -RAW makes the socket it names carry plain bytes, as for -H.
 void UseLinkNamedByDropFile() {
   if (kernel.localCommand || kernel.linkChoice.kind != LinkKind::kSerial) return;
   std::optional<LinkChoice> named;
   RunDropFileStep([&named] { named = LinkNamedByDropFile(); });
   if (!named) return;
+  if (kernel.rawWord && named->kind == LinkKind::kTelnetSocket) named->kind = LinkKind::kRawSocket;
   kernel.linkChoice = *named;
   Os().ChooseLink(*named);
 }
@@ -189,17 +195,15 @@ void ApplyLinkWord() {
   }
   if (session.localMode == 0) {
     std::string word = "-H" + std::to_string(link.descriptor);
-    Os().Diagnostic(word + ": descriptor " + std::to_string(link.descriptor) +
+    SysopDiagnostic(word + ": descriptor " + std::to_string(link.descriptor) +
                     " is no socket; the drop file names a remote caller");
   }
 }
 
 // The sysop can look in on this caller from any terminal: the console goes on the node's
-// socket, named by -N when given (several nodes may share one drop-file number).
+// socket (several nodes may share one drop-file number; -N tells them apart).
 void OfferConsole() {
-  std::string node =
-      kernel.nodeArgument.empty() ? std::to_string(session.nodeNumber) : kernel.nodeArgument;
-  Os().ServeConsole(node, [] {
+  Os().ServeConsole(std::to_string(SessionNode()), [] {
     std::string where = kernel.chatActive == 1 ? "chat with the sysop" : kernel.doorPlace;
     return NodeStatus{session.userName, session.minutesRemaining, where};
   });

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "dropfile/dropfile.h"
 #include "kernel/kernel.h"
 #include "platform/files.h"
 
@@ -63,12 +64,15 @@ std::string WrongDirectoryHint() {
          folder + " does: start the door there";
 }
 
+// A side file the drop-file step was on is what failed, not the drop file.
 std::string StartupFailureText(int16_t code) {
-  return kernel.startupFileKind + " " + kernel.startupFilePath + ": " + FailureWithNumber(code) +
-         WrongDirectoryHint();
+  const std::string& side = dropFileInput.fileInUse;
+  std::string subject = side.empty() ? kernel.startupFileKind + " " + kernel.startupFilePath : side;
+  return subject + ": " + FailureWithNumber(code) + WrongDirectoryHint();
 }
 
 std::string FaultDiagnosticText(int16_t code, const char* file) {
-  std::string subject = file ? std::string("file ") + file + ": " : "";
+  const std::string& side = dropFileInput.fileInUse;
+  std::string subject = file ? std::string("file ") + file + ": " : side.empty() ? "" : side + ": ";
   return subject + FailureWithNumber(code) + WrongDirectoryHint();
 }

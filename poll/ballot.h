@@ -22,6 +22,9 @@ int BallotChoice(const std::string& key);
 // One key from the caller or the sysop, the poll's standard wait (240 seconds, no echo);
 // the result upper-cased, "-1" after the time limit.
 std::string WaitForPollKey();
+// A pause between tries for the poll lock: the session's hang-up, signals, time limit and
+// keyboard time-out still end it.
+void PauseForPollLock(double seconds);
 // The form of the caller's name the poll uses and stores: control characters dropped,
 // blanks at both ends removed, letters upper-cased.
 std::string PollUserName(const std::string& name);

@@ -15,17 +15,6 @@ constexpr double kVoteLockPatienceSeconds = 20;
 constexpr const char* kPollBusyText =
     "The poll is busy right now. Your vote was not counted; please try again.";
 
-// Between tries for the lock the door stays a door: a hang-up (a signal that ends the
-// session counts as one), the time limit and the keyboard time-out still end it.
-void PauseForVoteLock(double seconds) {
-  Os().Sleep(seconds);
-  ServiceStopSignal();
-  if (session.localMode == 0 && Os().SerialCarrierLost()) CarrierLost();
-  ServiceCarrierEvent();
-  UpdateTimeCounters();
-  CheckTime(kernel.lastActivitySecond);
-}
-
 void ShowPollBusy() {
   PrintAt(kPollBusyText, 12, 0, 0, 0, 22, 1, 0, 0, 0, 0);
   WaitForPollKey();
@@ -49,6 +38,17 @@ int RunBallot() {
 
 }  // namespace
 
+// Between tries for the lock the door stays a door: a hang-up (a signal that ends the
+// session counts as one), the time limit and the keyboard time-out still end it.
+void PauseForPollLock(double seconds) {
+  Os().Sleep(seconds);
+  ServiceStopSignal();
+  if (session.localMode == 0 && Os().SerialCarrierLost()) CarrierLost();
+  ServiceCarrierEvent();
+  UpdateTimeCounters();
+  CheckTime(kernel.lastActivitySecond);
+}
+
 std::string WaitForPollKey() {
   GetInput(1, 240, 0, 0, 1, "", 0, 0, 22, 1, 0);
   return UpperCase(kernel.inputResult);
@@ -70,7 +70,7 @@ void CastVote() {
   DisplayTextFile("vote5.rip");
   int picture = RunBallot();
   if (picture == 0) return;
-  switch (RecordVote(picture, session.userName, kVoteLockPatienceSeconds, PauseForVoteLock)) {
+  switch (RecordVote(picture, session.userName, kVoteLockPatienceSeconds, PauseForPollLock)) {
     case VoteResult::kCounted:
       DisplayTextFile("vote7.rip");
       WaitForPollKey();

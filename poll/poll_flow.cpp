@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "poll/ballot.h"
 #include "poll/local_logon.h"
+#include "pollfiles/shown_tallies.h"
 #include "tallymo_version.h"
 #include "terminal/file_display.h"
 #include "terminal/output.h"
@@ -16,6 +17,8 @@ namespace {
 
 // The menu keys for pictures 1 to 10 (H is the help key, so picture 8 is K).
 constexpr std::string_view kPictureKeys = "ABCDEFGKIJ";
+// A vote holds the poll lock for moments; the menu waits no longer than this for it.
+constexpr double kMenuLockPatienceSeconds = 1;
 
 void Print(const std::string& text, int16_t colour, int16_t row, int16_t column) {
   PrintAt(text, colour, 0, 0, 0, row, column, 0, 0, 0, 0);
@@ -82,6 +85,8 @@ void StartPoll() {
 
 void DrawMenu() {
   kernel.doorPlace = "picture menu";
+  // Every node's votes so far, not only those counted when this caller came in.
+  ReadShownTallies(kMenuLockPatienceSeconds, PauseForPollLock);
   ClearScreen(0);
   DisplayTextFile("vote2.rip");
   Print("Picture Description", 15, 3, 5);

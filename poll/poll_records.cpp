@@ -28,7 +28,7 @@ void AppendLogonRecord() {
   std::string record = std::string(63, '=') + kCrLf;
   record += session.userName + " enter the game on " + DateText(now) + " at " + ClockText(now) +
             "." + kCrLf;
-  record += "Logon from NODE: " + PrintedNumber(session.nodeNumber) + kCrLf;
+  record += "Logon from NODE: " + PrintedNumber(SessionNode()) + kCrLf;
   AppendToPollLog(record);
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/fault.h"
 #include "base/text.h"
+#include "dropfile/error_log.h"
 #include "dropfile/session.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -23,6 +24,8 @@ std::string FindFile(const std::string& fileName) {
   std::string name = Trim(fileName);
   std::string path = name.empty() ? "" : PlainFilePath(name);
   if (!path.empty()) return path;
+  SysopDiagnostic("screen file " + (name.empty() ? std::string("(no name)") : name) +
+                  ": not found");
   NewLines(1);
   PrintAt("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
   terminalHooks.pauseSeconds(2);
@@ -46,7 +49,7 @@ void SendWhole(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line;
   if (session.localDisplay == -1) WriteLocalConsole(text + "\r\n");
-  if (session.localMode == 0) Os().SerialSend(text + kNul);
+  if (session.localMode == 0) SendToCaller(text + kNul);
   terminal.cursorRow = static_cast<int16_t>(lines.size());
 }
 
@@ -57,7 +60,7 @@ void SendPaged(const std::vector<std::string>& lines) {
       Os().Screen().SetColour(15, 0);
       WriteLocalConsole(line + "\r\n");
     }
-    if (session.localMode == 0) Os().SerialSend(line + kNul + "\r\n");
+    if (session.localMode == 0) SendToCaller(line + kNul + "\r\n");
     ++terminal.cursorRow;
     terminal.cursorColumn = 1;
     if (++page <= kPageLines) continue;
@@ -97,7 +100,7 @@ void SendRawFile(const std::string& fileName) {
     for (std::string block = file.Read(kBlockSize); !block.empty(); block = file.Read(kBlockSize)) {
       Os().ReadLocalKey();  // the sysop's keys are not taken during a transfer
       if (session.localDisplay == -1) WriteLocalConsole(block);
-      if (session.localMode == 0) Os().SerialSend(block);
+      if (session.localMode == 0) SendToCaller(block);
       // A caller who is gone gets nothing more: the rest of a large file is not read.
       if (session.localMode == 0 && Os().SerialCarrierLost()) break;
     }

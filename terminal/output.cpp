@@ -36,11 +36,29 @@ std::string PositionSequence(int row, int column) {
   return kEsc + "[" + std::to_string(row) + ";" + std::to_string(column) + "f";
 }
 
-void SendToCaller(std::string_view bytes) {
-  Os().SerialSend(bytes);
-}
+// A picture may be large; a screen past this is not kept for sending again.
+constexpr size_t kCallerScreenBound = 1 << 20;
 
 }  // namespace
+
+void SendToCaller(std::string_view bytes) {
+  Os().SerialSend(bytes);
+  if (!terminal.callerScreenWhole) return;
+  if (terminal.callerScreen.size() + bytes.size() > kCallerScreenBound) {
+    terminal.callerScreen.clear();
+    terminal.callerScreenWhole = false;
+    return;
+  }
+  terminal.callerScreen.append(bytes);
+}
+
+std::string CallerScreenCopy() {
+  return terminal.callerScreenWhole ? terminal.callerScreen : "";
+}
+
+bool HoldsRipLine(const std::string& screen) {
+  return screen.rfind("!|", 0) == 0 || screen.find("\n!|") != std::string::npos;
+}
 
 OutputScope::OutputScope() {
   ++outputDepth;
@@ -140,6 +158,8 @@ void ClearScreen(int16_t background) {
   }
   std::string clearing = ColourPrefix(15, background) + kEsc + "[2J";
   bool graphics = session.graphicsTerminal == -1;
+  terminal.callerScreen.clear();
+  terminal.callerScreenWhole = true;
   if (session.localMode == 0) SendToCaller(graphics ? clearing : "\f");
   if (session.localDisplay == -1) {
     ConsoleScreen& screen = Os().Screen();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // The shared output cursor and the status-area state.
@@ -11,6 +12,10 @@ struct TerminalState {
   int16_t cursorRow = 1;     // 1..23 after every PrintAt
   int16_t cursorColumn = 1;  // 1..80 after every PrintAt
   int16_t helpLineShown = 0;
+  // Everything the caller was sent since the last screen clear (the clear included): the
+  // screen he is on, as his terminal drew it. Empty once it outgrew its bound.
+  std::string callerScreen;
+  bool callerScreenWhole = true;
 };
 extern TerminalState terminal;
 void ResetTerminal();
@@ -36,6 +41,13 @@ void ClearToEndOfLine(int16_t row, int16_t column, int16_t background);
 // {foreground sequence (with ESC), background sequence}: together one 10-byte SGR prefix.
 std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background);
 void StripColourCodes(std::string& text, int start);
+
+// Sends bytes to the caller and keeps them as part of his screen (see callerScreen).
+void SendToCaller(std::string_view bytes);
+// The screen the caller is on as he was sent it; "" when it is not known whole.
+std::string CallerScreenCopy();
+// True when the screen holds a RIP line ("!|" at the start of a line).
+bool HoldsRipLine(const std::string& screen);
 
 // The local console device: writes bytes at the local cursor (the door's CONS: writes).
 void WriteLocalConsole(const std::string& bytes);

@@ -7,3 +7,5 @@
 
 using ScreenBuffer = std::array<uint16_t, 2000>;
 void SaveLocalScreen(ScreenBuffer& buffer);
+// Puts rows 1..23 of a saved copy back on the local screen, cell by cell, as they were.
+void RestoreLocalRows(const ScreenBuffer& buffer);

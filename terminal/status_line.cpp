@@ -44,8 +44,8 @@ void EndStatusRows() {
 }
 
 int PutNode() {
-  std::string node = std::to_string(session.nodeNumber);
-  if (session.nodeNumber < 10) node += ' ';
+  std::string node = std::to_string(SessionNode());
+  if (node.size() < 2) node += ' ';
   return PutText(24, 1, node, kNodeAttribute);
 }
 

@@ -246,6 +246,16 @@ TEST_F(DoorSysTest, LastDateIsCutByCharacterPositions) {
   EXPECT_EQ(RoundTrip(lines), Join(expected));
 }
 
+// A first call's date: a text without digits is no date and goes back as it came.
+TEST_F(DoorSysTest, LastDateThatIsNoDateIsWrittenBackAsRead) {
+  std::vector<std::string> lines = FullDoorSys();
+  lines[16] = "Never.";
+  std::vector<std::string> expected = FullWrittenBack();
+  expected[16] = "Never.";
+  EXPECT_EQ(RoundTrip(lines), Join(expected));
+  EXPECT_EQ(session.lastDateOn, "Never.");
+}
+
 TEST_F(DoorSysTest, GraphicsModeIsUpperCased) {
   std::vector<std::string> lines = FullDoorSys();
   lines[19] = "rip";
@@ -350,9 +360,11 @@ TEST_F(DoorSysTest, MissingFileReportsErrorFiftyThreeAtThirty) {
                               "Error reading System File!!" + std::string(6, '\n'));
   EXPECT_EQ(shown.Grid().At(19, 20).attribute, 0x0c);
   EXPECT_GE(platform.bells, 1);
-  // Logged after the three-second pause.
+  // Logged after the three-second pause, with the line that names the file.
+  ASSERT_EQ(platform.diagnostics.size(), 1u);
   EXPECT_EQ(ReadFile("VESTRL.ERR"),
-            "Vestrel: ERROR #  53  in Line 30  ON 03-12-1996 AT 14:05:12\r\n");
+            "Vestrel: ERROR #  53  in Line 30  ON 03-12-1996 AT 14:05:12\r\n" +
+                ("tallymo: " + platform.diagnostics[0] + "\r\n"));
   EXPECT_FALSE(FileExists("DOOR.SYS"));
 }
 

@@ -17,41 +17,48 @@ struct ReadFaultCase {
   const char* drop;
   PcbFiles (*files)();
   int16_t code, location;
+  const char* blamed;  // how the sysop's line names the file at fault
 };
+
+constexpr const char* kUserFile = "user file USERS (PCBOARD.DAT line 29)";
+constexpr const char* kPcboardDat = "file PCBOARD.DAT";
 
 const ReadFaultCase kReadFaults[] = {
     {"RecordZero", "PCBOARD.SYS",
      [] { return PcbFiles{.pcbSys = PcbSysImage(0).Bytes(), .usersSys = std::nullopt}; },
-     kBadRecordNumber, 50},
+     kBadRecordNumber, 50, kUserFile},
     {"RecordNegative", "PCBOARD.SYS",
      [] { return PcbFiles{.pcbSys = PcbSysImage(-3).Bytes(), .usersSys = std::nullopt}; },
-     kBadRecordNumber, 50},
+     kBadRecordNumber, 50, kUserFile},
     {"RecordPastTheEnd", "PCBOARD.SYS",
      [] { return PcbFiles{.pcbSys = PcbSysImage(4).Bytes(), .usersSys = std::nullopt}; },
-     kBadRecordNumber, 50},
+     kBadRecordNumber, 50, kUserFile},
     {"LastRecordCutShort", "PCBOARD.SYS",
      [] {
        return PcbFiles{.pcbSys = PcbSysImage(3).Bytes(),
                        .users = UserFileBytes(3, 3).substr(0, 1000),
                        .usersSys = std::nullopt};
      },
-     kBadRecordNumber, 50},
+     kBadRecordNumber, 50, kUserFile},
     {"EmptyUserFile", "PCBOARD.SYS",
      [] {
        return PcbFiles{.pcbSys = PcbSysImage(1).Bytes(), .users = "", .usersSys = std::nullopt};
      },
-     kBadRecordNumber, 50},
+     kBadRecordNumber, 50, kUserFile},
     {"UserFileMissing", "PCBOARD.SYS",
-     [] { return PcbFiles{.users = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 50},
+     [] { return PcbFiles{.users = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 50,
+     kUserFile},
     {"PcboardDatMissing", "PCBOARD.SYS",
-     [] { return PcbFiles{.dat = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 50},
+     [] { return PcbFiles{.dat = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 50,
+     kPcboardDat},
     {"PcboardDatOf118Lines", "PCBOARD.SYS",
      [] { return PcbFiles{.dat = PcboardDatText("USERS", "0", 118), .usersSys = std::nullopt}; },
-     kInputPastEnd, 50},
+     kInputPastEnd, 50, kPcboardDat},
     {"Format2RecordPastTheEnd", "USERS.SYS",
-     [] { return PcbFiles{.pcbSys = PcbSysImage(4).Bytes()}; }, kBadRecordNumber, 0},
+     [] { return PcbFiles{.pcbSys = PcbSysImage(4).Bytes()}; }, kBadRecordNumber, 0, kUserFile},
     {"Format2PcboardDatMissing", "USERS.SYS",
-     [] { return PcbFiles{.dat = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 0},
+     [] { return PcbFiles{.dat = std::nullopt, .usersSys = std::nullopt}; }, kFileNotFound, 0,
+     kPcboardDat},
 };
 
 class ReadFaultTest : public PcboardTest, public ::testing::WithParamInterface<ReadFaultCase> {};
@@ -68,6 +75,7 @@ TEST_P(ReadFaultTest, EndsInTheErrorTrapBeforeAnythingIsWritten) {
   }
   EXPECT_EQ(fault.code, c.code);
   EXPECT_EQ(fault.location, c.location);
+  EXPECT_EQ(dropFileInput.fileInUse, c.blamed);
   EXPECT_EQ(Unchanged(), "");
 }
 
@@ -147,13 +155,24 @@ const MessageCase kMessages[] = {
      [] { return PcbFiles{.usersSys = UsersSysImage(1450, 257).Bytes()}; },
      "Error reading USERS.SYS"},
     {"UsersSys1500ShorterThanItsRecord", "USERS.SYS",
-     [] { return PcbFiles{.usersSys = UsersSysImage(1500, 284).Bytes()}; },
+     [] { return PcbFiles{.usersSys = UsersSysImage(1500, 285).Bytes().substr(0, 284)}; },
+     "Error reading USERS.SYS"},
+    // 40 + 218 + one bit field of 5 bytes + 2 areas of 4 bytes: 271.
+    {"UsersSysShorterThanItsAreasAndBitFields", "USERS.SYS",
+     [] {
+       Image header = UsersSysImage(1530, 270).Int16(8, 2).Int16(10, 1).Int16(12, 5);
+       return PcbFiles{.usersSys = header.Bytes()};
+     },
+     "Error reading USERS.SYS"},
+    {"UsersSysHeaderGivesLessThanTheFields", "USERS.SYS",
+     [] { return PcbFiles{.usersSys = UsersSysImage(1530, 297).Int16(6, 100).Bytes()}; },
      "Error reading USERS.SYS"},
 };
 
 class MessageTest : public PcboardTest, public ::testing::WithParamInterface<MessageCase> {};
 
-// The reader's own message: a bell, the text, four seconds, the end; no error log.
+// The reader's own message: a bell, the text, four seconds, the end; no error log line of
+// the trap's, only the sysop's line naming the file.
 TEST_P(MessageTest, ShowsTheMessageAndEndsWritingNothing) {
   const MessageCase& c = GetParam();
   Arrange(c.files());
@@ -162,7 +181,9 @@ TEST_P(MessageTest, ShowsTheMessageAndEndsWritingNothing) {
   EXPECT_EQ(fake.bells, 1);
   EXPECT_EQ(Trim(fake.Screen().RowText(1)), c.message);
   EXPECT_NEAR(fake.sleptSeconds, 4, 0.1);
-  EXPECT_FALSE(FileExists("VESTRL.ERR"));
+  std::string file = std::string(c.message).substr(std::string("Error reading ").size());
+  EXPECT_EQ(ReadFile("VESTRL.ERR"),
+            "tallymo: drop file " + file + ": cannot be read (missing or too short)\r\n");
   EXPECT_EQ(Unchanged(), "");
 }
 

@@ -85,10 +85,13 @@ inline std::string PcboardDatText(const std::string& line29, const std::string& 
   return text;
 }
 
-// USERS.SYS of `version` in `size` bytes, its texts NUL-padded as the BBS writes them.
+// USERS.SYS of `version` in `size` bytes, its texts NUL-padded as the BBS writes them. Its
+// header gives a fixed record that ends with the alias when the file has room for it, and
+// no conference areas or bit fields.
 inline Image UsersSysImage(int version = 1500, size_t size = 297, int headerRecord = 0) {
   Image image(size, 5);
   image.Int16(0, version).Int32(2, headerRecord).Byte(39, 0);
+  image.Int16(6, size >= 285 ? 245 : 218).Int16(8, 0).Int16(10, 0).Int16(12, 0);
   image.Text(40, "John Q Public", 26, '\0').Text(66, "Shelbyville", 25, '\0');
   image.Text(104, "217-555-0202", 14).Text(118, "217-555-0299", 14).Text(134, "07:00 ");
   image.Byte(140, 1).Text(141, "X").Int16(145, 30).Int16(147, 99).Byte(149, 24);

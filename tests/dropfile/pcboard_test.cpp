@@ -153,6 +153,8 @@ struct LayoutCase {
   const char* aliasMark;  // byte 258 (285-byte layout)
   const char* alias;      // as read
   bool aliasWritten;      // bytes 259.. take the alias padded with blanks
+  int fixedSize = -1;     // the header's fixed-record size; -1: the image's own
+  int areas = 0, bitFields = 0, bitFieldSize = 0;
 };
 
 constexpr LayoutCase kLayouts[] = {
@@ -160,13 +162,21 @@ constexpr LayoutCase kLayouts[] = {
     {"Version1450Longer", 1450, 297, "1", "", false},
     {"Version1500", 1500, 285, "1", "Johnny", true},
     {"Version1500AliasOff", 1500, 297, "0", "", true},
+    // The header says where the record ends; the alias is only in a fixed record that
+    // reaches it.
+    {"Version1530FixedRecordAlone", 1530, 258, nullptr, "", false, 218},
+    {"Version1530FixedRecordWithoutAlias", 1530, 297, "1", "", false, 218},
+    {"Version1530WithAreasAndBitFields", 1530, 271, "1", "", false, 218, 2, 1, 5},
+    {"OldHeaderVersion1500", 1500, 285, "1", "Johnny", true, 0},
 };
 
 class UsersSysLayoutTest : public PcboardTest, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(UsersSysLayoutTest, VersionWordChoosesTheRecord) {
+TEST_P(UsersSysLayoutTest, HeaderAndVersionWordChooseTheRecord) {
   const LayoutCase& c = GetParam();
   Image image = UsersSysImage(c.version, c.size);
+  if (c.fixedSize >= 0) image.Int16(6, c.fixedSize);
+  image.Int16(8, c.areas).Int16(10, c.bitFields).Int16(12, c.bitFieldSize);
   if (c.aliasMark) image.Text(258, c.aliasMark);
   ReadFormat2(PcbFiles{.usersSys = image.Bytes()});
   EXPECT_EQ(session.userAlias, c.alias);

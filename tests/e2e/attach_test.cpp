@@ -220,12 +220,8 @@ TEST_F(AttachTest, F5RunsTheShellInTheViewerWhileTheCallerIsToldToWait) {
   ASSERT_TRUE(door->Send("\r"));
   ASSERT_TRUE(Shows(*viewer, 5, "1.] Mountain lake")) << Screen(*viewer);
   EXPECT_EQ(Row(*viewer, 3).find("Picture Description"), 4u) << Screen(*viewer);
-  // The caller gets the heading on row 3 again.
-  ASSERT_TRUE(door->WaitUntil(
-      [](std::string_view s) { return s.find("1.] Mountain lake") != std::string::npos; }, 10));
-  EXPECT_TRUE(std::regex_search(std::string(door->Unread()),
-                                std::regex("\x1b\\[3;1f\x1b\\[[0-9;]*m    Picture Description")))
-      << Printable(door->Unread());
+  // The RIP caller gets his menu again as it was sent: the screen file and the counts.
+  EXPECT_EQ(ExpectMenu(*door, files, {}), "");
   door->HangUp();
   EXPECT_EQ(door->WaitExit(10), 0);
   EXPECT_EQ(viewer->WaitExit(10), 0);
@@ -270,6 +266,32 @@ TEST_F(AttachTest, SmallTerminalIsToldOnceAndNothingIsDrawnPastItsEdge) {
     ASSERT_TRUE(viewer->Send("\x1d"));
     EXPECT_EQ(viewer->WaitExit(10), 0);
   }
+  door->HangUp();
+  EXPECT_EQ(door->WaitExit(10), 0);
+}
+
+// A host that writes DORINFO1.DEF on every node names the node with -N: the status row,
+// the logon record and the console socket all say node 11.
+TEST_F(AttachTest, NodeWordIsTheSessionsNodeOverTheDropFile) {
+  dir.Write("DORINFO1.DEF", CrLfText({"Test BBS", "Sam", "Sysop", "COM1", "38400 BAUD,N,8,1", "0",
+                                      "John", "Public", "Springfield", "3", "100", "60"}));
+  dir.Write("tallymo.cfg", CrLfText({dir.PathOf("DORINFO1.DEF"), "BBS", "Sam", "Sysop"}));
+  DoorLaunch launch = DoorLaunchFor(TALLYMO_BINARY, dir, "tallymo.cfg", CallerLink::kTelnetSocket);
+  launch.args.push_back("-N11");
+  door = std::make_unique<DoorProcess>(launch);
+  ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+  ASSERT_TRUE(door->Send("C"));
+  ASSERT_EQ(Expect(*door, "title screen", files.Wire("vote1.rip")), "");
+  ASSERT_TRUE(door->Send(" "));
+  ASSERT_EQ(ExpectMenu(*door, files, {}), "");
+  EXPECT_TRUE(dir.Exists("nodes/11.sock"));
+  EXPECT_FALSE(dir.Exists("nodes/1.sock"));
+  auto viewer = Attach("11");
+  EXPECT_EQ(Row(*viewer, 24).substr(0, 2), "11") << Screen(*viewer);
+  std::string log = dir.Read("tallymo.log");
+  EXPECT_NE(log.find("\r\nLogon from NODE:  11 \r\n"), std::string::npos) << log;
+  ASSERT_TRUE(viewer->Send("\x1d"));
+  EXPECT_EQ(viewer->WaitExit(10), 0);
   door->HangUp();
   EXPECT_EQ(door->WaitExit(10), 0);
 }

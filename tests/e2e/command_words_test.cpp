@@ -14,10 +14,14 @@ struct Answer {
   std::string output;
 };
 
-// Runs tallymo with `words`, standard input empty, and collects its standard output.
-Answer RunTallymo(const std::string& words) {
+// Runs tallymo with `words`, standard input empty, and collects its standard output (and
+// standard error, unless `errorsPath` names a file for it). In `workDir` when given.
+Answer RunTallymo(const std::string& words, const std::string& workDir = "",
+                  const std::string& errorsPath = "") {
   Answer answer;
-  std::string command = std::string(TALLYMO_BINARY) + " " + words + " </dev/null 2>&1";
+  std::string errors = errorsPath.empty() ? "&1" : errorsPath;
+  std::string command = std::string(TALLYMO_BINARY) + " " + words + " </dev/null 2>" + errors;
+  if (!workDir.empty()) command = "cd " + workDir + " && " + command;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return answer;
   char buffer[4096];
@@ -43,6 +47,76 @@ TEST(CommandWordsTest, HelpNamesEveryCommandLineWord) {
         "/FD", "/<irq>", "*%IRQ%", "--version", "--help"}) {
     EXPECT_NE(answer.output.find(word), std::string::npos) << word;
   }
+}
+
+// Words that start no door, run in a door directory: standard output, standard error and
+// the exit code; and whether VESTRL.ERR was left there.
+struct WordsAnswer {
+  int exitCode = -1;
+  std::string output, errors;
+  bool errorLog = false;
+};
+
+WordsAnswer RunInDoorDirectory(const std::string& words) {
+  DoorDirectory dir{TALLYMO_SOURCE_DIR "/door"};
+  std::string errors = dir.PathOf("stderr.txt");
+  WordsAnswer answer;
+  Answer run = RunTallymo(words, dir.Path(), errors);
+  answer.exitCode = run.exitCode;
+  answer.output = run.output;
+  answer.errors = dir.Read("stderr.txt");
+  answer.errorLog = dir.Exists("VESTRL.ERR");
+  return answer;
+}
+
+struct WordsCase {
+  const char* name;
+  const char* words;
+  int exitCode;
+  const char* output;  // the start of standard output
+  const char* errors;  // the start of standard error
+};
+
+constexpr const char* kUsageStart = "Usage: tallymo <configuration file> [word ...]";
+
+const WordsCase kWordsCases[] = {
+    {"NoWords", "", 2, "", kUsageStart},
+    {"ShortHelp", "-h", 0, kUsageStart, ""},
+    {"Help", "--help", 0, kUsageStart, ""},
+    {"UnknownDoubleDashWord", "--render", 2, "", "tallymo: unknown word --render\nUsage: "},
+    {"LocalWithoutATerminal", "LOCAL", 2, "", "tallymo LOCAL needs a terminal\n"},
+    {"LocalAfterAPathWithoutATerminal", "tallymo.cfg LOCAL", 2, "",
+     "tallymo LOCAL needs a terminal\n"},
+};
+
+class UsageWordsTest : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(UsageWordsTest, AnswerAtOnceAndLeaveNoErrorLog) {
+  const WordsCase& c = GetParam();
+  WordsAnswer answer = RunInDoorDirectory(c.words);
+  EXPECT_EQ(answer.exitCode, c.exitCode);
+  EXPECT_EQ(answer.output.rfind(c.output, 0), 0u) << answer.output;
+  EXPECT_EQ(answer.errors.rfind(c.errors, 0), 0u) << answer.errors;
+  if (std::string(c.errors).empty()) {
+    EXPECT_EQ(answer.errors, "");
+  }
+  if (std::string(c.output).empty()) {
+    EXPECT_EQ(answer.output, "");
+  }
+  EXPECT_FALSE(answer.errorLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, UsageWordsTest, ::testing::ValuesIn(kWordsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A first word without "-" is still the configuration file: a missing one is the error
+// trap's, as before.
+TEST(CommandWordsTest, FirstWordWithoutDashIsTheConfigurationFile) {
+  WordsAnswer answer = RunInDoorDirectory("missing.cfg -H0");
+  EXPECT_EQ(answer.exitCode, 0);
+  EXPECT_NE(answer.errors.find("configuration file missing.cfg: not found"), std::string::npos)
+      << answer.errors;
+  EXPECT_TRUE(answer.errorLog);
 }
 
 // Only as the first word: after the configuration path it is one more door word, and the

@@ -52,6 +52,19 @@ class PcboardE2eTest : public E2eTest {
     return FirstDifference(written, expected.Int16(109, 60).Bytes());
   }
 
+  // USERS.SYS as the door must leave it: `asRead` with the door's fields of this caller,
+  // the time of the exit allowing for a minute boundary.
+  std::string UsersSysProblem(Image asRead) {
+    std::string written = dir.Read("USERS.SYS");
+    if (written.size() < 140) return "USERS.SYS has " + std::to_string(written.size());
+    std::string exitTime = written.substr(134, 6);
+    int endMinute = MinuteOfDayNow();
+    if (exitTime != ClockMinutes(startMinute_) + " " && exitTime != ClockMinutes(endMinute) + " ")
+      return "exit time " + exitTime;
+    asRead.Byte(39, 1).Int16(222, 35063).Int32(250, -4096).Int32(254, -32767);
+    return FirstDifference(written, asRead.Text(134, exitTime).Bytes());
+  }
+
   int startMinute_ = 0;
 };
 
@@ -92,7 +105,6 @@ TEST_F(PcboardE2eTest, UsersSysCallerLeavesAndAllThreeFilesAreUpdated) {
   door->Consume();
   ASSERT_TRUE(door->Send("Q"));
   EXPECT_EQ(door->WaitExit(10), 0) << door->ErrorOutput();
-  int endMinute = MinuteOfDayNow();
 
   EXPECT_EQ(PcbSysProblem(PcbSysImage()), "");
   Image record = UserRecordImage(2);
@@ -102,16 +114,47 @@ TEST_F(PcboardE2eTest, UsersSysCallerLeavesAndAllThreeFilesAreUpdated) {
   std::string users = UserFileBytes();
   users.replace(400, 400, record.Bytes());
   EXPECT_EQ(FirstDifference(dir.Read("USERS"), users), "");
+  EXPECT_EQ(UsersSysProblem(UsersSysImage().Text(259, "Johnny", 26)), "");
+}
 
-  std::string written = dir.Read("USERS.SYS");
-  Image usersSys = UsersSysImage().Byte(39, 1).Int16(222, 35063).Int32(250, -4096);
-  usersSys.Int32(254, -32767).Text(259, "Johnny", 26);
-  usersSys.Text(134, written.substr(134, 6));  // the time of the exit, checked below
-  EXPECT_EQ(FirstDifference(written, usersSys.Bytes()), "");
-  std::string exitTime = written.substr(134, 6);
-  EXPECT_TRUE(exitTime == ClockMinutes(startMinute_) + " " ||
-              exitTime == ClockMinutes(endMinute) + " ")
-      << exitTime;
+// The layout one BBS writes: version 1530 in 258 bytes, a header giving a 218-byte fixed
+// record and no conference areas or bit fields, so no alias. It goes back at 258 bytes.
+TEST_F(PcboardE2eTest, UsersSysOfAFixedRecordAloneIsReadAndWrittenBackAtItsSize) {
+  std::string config = ArrangeBbs("USERS.SYS", true);
+  Image asWritten = UsersSysImage(1530, 258).Int16(6, 218);
+  dir.Write("USERS.SYS", asWritten.Bytes());
+  auto door = StartWith(config, CallerLink::kTelnetSocket);
+  ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+  ASSERT_TRUE(door->Send("Q"));
+  EXPECT_EQ(door->WaitExit(10), 0) << door->ErrorOutput();
+  EXPECT_EQ(UsersSysProblem(asWritten), "");
+  EXPECT_FALSE(dir.Exists("VESTRL.ERR"));
+}
+
+// A side file at fault is the one the sysop's line names: here PCBOARD.DAT cut to 28
+// lines, and the user file that its line 29 names but that is not there.
+TEST_F(PcboardE2eTest, SideFileAtFaultIsNamed) {
+  std::string config = ArrangeBbs("PCBOARD.SYS", false);
+  std::string dat = PcboardDatText("C:\\PCB\\MAIN\\USERS");
+  dir.Write("PCBOARD.DAT", dat.substr(0, dat.find("value 28\r\n") + 10));
+  auto door = StartWith(config, CallerLink::kTelnetSocket);
+  EXPECT_EQ(door->WaitExit(20), 0);
+  EXPECT_NE(door->ErrorOutput().find("tallymo: file " + dir.PathOf("PCBOARD.DAT") +
+                                     ": ends before the lines the door needs (error 62, Input "
+                                     "Past End)\n"),
+            std::string::npos)
+      << door->ErrorOutput();
+
+  dir.Write("PCBOARD.DAT", dat);
+  dir.Remove("USERS");
+  dir.Remove("VESTRL.ERR");
+  door = StartWith(config, CallerLink::kTelnetSocket);
+  EXPECT_EQ(door->WaitExit(20), 0);
+  EXPECT_NE(dir.Read("VESTRL.ERR")
+                .find("tallymo: user file C:\\PCB\\MAIN\\USERS (PCBOARD.DAT "
+                      "line 29): not found (error 53, File not found)\r\n"),
+            std::string::npos)
+      << dir.Read("VESTRL.ERR");
 }
 
 }  // namespace

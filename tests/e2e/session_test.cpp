@@ -152,7 +152,8 @@ TEST_F(E2eTest, MissingDropFileIsLoggedAndNothingReachesTheCaller) {
   std::string log = dir.Read("VESTRL.ERR");
   EXPECT_TRUE(std::regex_match(
       log, std::regex("Vestrel: ERROR #  53  in Line 30  ON [0-9]{2}-[0-9]{2}-[0-9]{4} AT "
-                      "[0-9]{2}:[0-9]{2}:[0-9]{2}\r\n")))
+                      "[0-9]{2}:[0-9]{2}:[0-9]{2}\r\ntallymo: drop file [^\r\n]*/DOOR.SYS: not "
+                      "found \\(error 53, File not found\\)\r\n")))
       << Printable(log);
   EXPECT_EQ(door->ReceivedRaw(), "");
   EXPECT_FALSE(dir.Exists("DOOR.SYS"));

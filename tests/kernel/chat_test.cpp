@@ -193,4 +193,33 @@ TEST_F(RestoreTest, ChatsAndShellPutTheSameScreenBackOnBothSidesEveryTime) {
   }
 }
 
+// A RIP caller's screen is graphics and buttons the text copy lacks: after chat or shell
+// he gets the screen file and what was drawn over it again, byte for byte as first sent,
+// and the sysop gets his text copy back. A screen with no RIP line comes back as text.
+TEST_F(RestoreTest, RipCallerGetsHisScreenAgainAsItWasSent) {
+  kernel.ripFieldsLive = true;
+  ClearScreen(0);
+  SendToCaller("\r\n!|*\r\n!|1M00001I0A1100000V\r\n");
+  PrintAt("12", 11, 0, 0, 0, 5, 55, 0, 0, 0, 0);
+  PrintAt("Your choice: ", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  std::string screen = fake.sent.substr(fake.sent.rfind(Sgr(15, 0) + "\x1b[2J"));
+  std::string shown = fake.Screen().Dump();
+  for (const std::string& key : {kF10Key, kF5Key, kF10Key}) {
+    SCOPED_TRACE(key == kF5Key ? "shell" : "chat");
+    // The screen so far, then the waiting prompt's placement, as the caller got them; then
+    // the cursor back at the prompt.
+    screen += Shown(23, 14, 0, 0, "");
+    EXPECT_EQ(InterruptMenu(key), screen + Shown(23, 14, 15, 0, ""));
+    screen += Shown(23, 14, 15, 0, "");
+    EXPECT_EQ(fake.Screen().Dump(), shown);
+    EXPECT_EQ(fake.Screen().Grid().cursorRow, 23);
+    EXPECT_EQ(fake.Screen().Grid().cursorColumn, 14);
+  }
+}
+
+TEST_F(RestoreTest, RipCallersTextScreenComesBackAsText) {
+  kernel.ripFieldsLive = true;
+  EXPECT_EQ(InterruptMenu(kF10Key), MenuRedraw());
+}
+
 }  // namespace

@@ -48,7 +48,8 @@ TEST_F(ErrorTrapTest, ReportShowsLogsAndEnds) {
   EXPECT_EQ(screen.Grid().At(8, 21).attribute, 207);  // the banner's E
   EXPECT_EQ(fake.bells, 1);
   EXPECT_DOUBLE_EQ(fake.Elapsed(), 2);
-  EXPECT_EQ(ReadFile("VESTRL.ERR"), std::string(kMissingDoorSysLine) + "\r\n");
+  EXPECT_EQ(ReadFile("VESTRL.ERR"),
+            Lines({kMissingDoorSysLine, "tallymo: not found (error 53, File not found)"}));
   EXPECT_EQ(fake.sent, "");
   EXPECT_EQ(fake.closes, 0);
 }
@@ -65,8 +66,9 @@ TEST_F(ErrorTrapTest, ReportsAppendLines) {
   ExpectExit([] { ReportError(53, 30); });
   ExpectExit([] { ReportError(62, 0); });
   EXPECT_EQ(ReadFile("VESTRL.ERR"),
-            Lines({"earlier", kMissingDoorSysLine,
-                   "Vestrel: ERROR #  62  in Line 0  ON 03-12-1996 AT 14:05:11"}));
+            Lines({"earlier", kMissingDoorSysLine, "tallymo: not found (error 53, File not found)",
+                   "Vestrel: ERROR #  62  in Line 0  ON 03-12-1996 AT 14:05:11",
+                   "tallymo: ends before the lines the door needs (error 62, Input Past End)"}));
 }
 
 // The line that cannot go to the log goes whole to the sysop's diagnostic instead.
@@ -94,7 +96,8 @@ void Put(const char* name, const std::string& bytes) {
 }
 
 // Every stop the error trap reports leaves the sysop one plain line beside the unchanged
-// VESTRL.ERR line: the file concerned, what went wrong and the error's number and message.
+// VESTRL.ERR line, and in VESTRL.ERR after it: the file concerned, what went wrong and the
+// error's number and message.
 class FaultDiagnosticTest : public ErrorTrapTest,
                             public ::testing::WithParamInterface<FaultCase> {};
 
@@ -103,7 +106,7 @@ TEST_P(FaultDiagnosticTest, NamesTheFileTheErrorAndItsNumber) {
   c.prepare();
   EXPECT_EQ(RunDoorProgram(c.body), 0);
   EXPECT_EQ(fake.diagnostics, std::vector<std::string>{c.diagnostic});
-  EXPECT_EQ(ReadFile("VESTRL.ERR"), std::string(c.logLine) + "\r\n");
+  EXPECT_EQ(ReadFile("VESTRL.ERR"), Lines({c.logLine, std::string("tallymo: ") + c.diagnostic}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +153,8 @@ TEST_F(ErrorTrapTest, PollFileMissingElsewhereNamesTheDoorDirectory) {
                 "holds none of the poll's files, but the configuration file's directory doors/ "
                 "does: start the door there"});
   EXPECT_EQ(ReadFile("VESTRL.ERR"),
-            "Vestrel: ERROR #  53  in Line 0  ON 03-12-1996 AT 14:05:09\r\n");
+            Lines({"Vestrel: ERROR #  53  in Line 0  ON 03-12-1996 AT 14:05:09",
+                   "tallymo: " + fake.diagnostics[0]}));
 }
 
 // The banner over a screen full of dots: set bits become the fill, the rest stays.
@@ -236,7 +240,7 @@ class RunDoorProgramTest : public DoorTest, public ::testing::WithParamInterface
 
 TEST_P(RunDoorProgramTest, AlwaysReturnsZero) {
   EXPECT_EQ(RunDoorProgram(GetParam().body), 0);
-  EXPECT_EQ(ReadFile("VESTRL.ERR"), GetParam().logLine);
+  EXPECT_EQ(ReadFile("VESTRL.ERR").rfind(GetParam().logLine, 0), 0u) << ReadFile("VESTRL.ERR");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, RunDoorProgramTest, ::testing::ValuesIn(kRuns),

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -151,13 +152,15 @@ TEST_F(StartupTest, NoConfigurationPathShowsBannerAndEnds) {
     SetCommandLine(words);
     fake.bells = 0;
     fake.sleptSeconds = 0;
+    std::remove("VESTRL.ERR");
     ExpectExit([] { StartDoor(); });
     EXPECT_EQ(fake.Screen().RowText(20),
               std::string(19, ' ') + "No Configuration file has been specified!");
     EXPECT_EQ(fake.Screen().Grid().At(8, 20 + 1).character, '#');  // the banner's E
     EXPECT_EQ(fake.bells, 1);
     EXPECT_DOUBLE_EQ(fake.sleptSeconds, 3);
-    EXPECT_EQ(ReadFile("VESTRL.ERR"), "");
+    EXPECT_EQ(ReadFile("VESTRL.ERR"),
+              "tallymo: no configuration file named on the command line\r\n");
   }
 }
 
@@ -200,7 +203,7 @@ struct BadStartCase {
   bool hasDoorSys;
   std::string doorSys;
   bool anyLog;          // the trap's line is not checked
-  std::string logLine;  // "" with !anyLog: no log at all
+  std::string logLine;  // "" with !anyLog: no line of the trap's
 };
 
 using namespace std::string_literals;
@@ -229,8 +232,11 @@ TEST_P(BadStartTest, EndsQuietly) {
   if (c.hasDoorSys) WriteFile("DOOR.SYS", c.doorSys);
   SetCommandLine({"tallymo.cfg"});
   EXPECT_EQ(RunDoorProgram([] { StartDoor(); }), 0);
+  // The trap's line, then every line the sysop was told.
+  std::string told;
+  for (const std::string& line : fake.diagnostics) told += "tallymo: " + line + "\r\n";
   if (!c.anyLog) {
-    EXPECT_EQ(ReadFile("VESTRL.ERR"), c.logLine.empty() ? "" : c.logLine + "\r\n");
+    EXPECT_EQ(ReadFile("VESTRL.ERR"), (c.logLine.empty() ? "" : c.logLine + "\r\n") + told);
   }
   EXPECT_EQ(fake.sent, "");  // the caller is told nothing
 }
@@ -243,7 +249,8 @@ TEST_F(StartupTest, ConfigThatIsADirectoryIsAnAccessError) {
   SetCommandLine({"tallymo.cfg"});
   RunDoorProgram([] { StartDoor(); });
   EXPECT_EQ(ReadFile("VESTRL.ERR"),
-            "Vestrel: ERROR #  75  in Line 0  ON 03-12-1996 AT 14:05:09\r\n");
+            "Vestrel: ERROR #  75  in Line 0  ON 03-12-1996 AT 14:05:09\r\ntallymo: configuration "
+            "file tallymo.cfg: cannot be read (error 75, Path/File access error)\r\n");
 }
 
 }  // namespace

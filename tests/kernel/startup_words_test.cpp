@@ -114,7 +114,8 @@ TEST_F(StartupWordsTest, NodeMarkerWithoutNodeWordIsTheConfigurationError) {
   EXPECT_EQ(
       fake.diagnostics,
       std::vector<std::string>{"drop file node%NODE%/DOOR.SYS: %NODE% needs the node word -N<n>"});
-  EXPECT_EQ(ReadFile("VESTRL.ERR"), "");
+  EXPECT_EQ(ReadFile("VESTRL.ERR"),
+            "tallymo: drop file node%NODE%/DOOR.SYS: %NODE% needs the node word -N<n>\r\n");
   EXPECT_EQ(session.dropFileType, kNoDropFile);
 }
 
@@ -255,7 +256,8 @@ TEST_F(StartupWordsTest, MissingDropFileNamesTheDoorDirectoryWhenRunElsewhere) {
                 "current directory holds none of the poll's files, but the configuration "
                 "file's directory doors/ does: start the door there"});
   EXPECT_EQ(ReadFile("VESTRL.ERR"),
-            "Vestrel: ERROR #  53  in Line 30  ON 03-12-1996 AT 14:05:12\r\n");
+            "Vestrel: ERROR #  53  in Line 30  ON 03-12-1996 AT 14:05:12\r\n" +
+                ("tallymo: " + fake.diagnostics[0] + "\r\n"));
 
   fake.diagnostics.clear();
   WriteFile("voters.dat", "");  // the current directory is a door directory after all

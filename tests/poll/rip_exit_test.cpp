@@ -1,10 +1,11 @@
-// Leaving the door with a RIP caller: the last screen's mouse fields are removed first.
+// Leaving the door with a RIP caller: the last screen's mouse fields are removed and the
+// RIP screen reset first.
 #include "dropfile/dropfile.h"
 #include "tests/poll/poll_fixture.h"
 
 namespace {
 
-const std::string kClearFields = "\r\n!|1K\r\n";
+const std::string kClearFields = "\r\n!|1K\r\n!|*\r\n";
 
 class RipExitTest : public PollTest {
  protected:

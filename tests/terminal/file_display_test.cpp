@@ -116,6 +116,14 @@ TEST_F(FileDisplayTest, MissingFileReply) {
   fake.sent.clear();
   DisplayTextFile(".");
   EXPECT_NE(fake.sent.find("File not found!"), std::string::npos);
+  // The sysop learns which file is missing, on his diagnostic line and in VESTRL.ERR.
+  std::vector<std::string> told = {"screen file nothere.rip: not found",
+                                   "screen file (no name): not found",
+                                   "screen file pics: not found", "screen file .: not found"};
+  EXPECT_EQ(fake.diagnostics, told);
+  std::string log;
+  for (const std::string& line : told) log += "tallymo: " + line + "\r\n";
+  EXPECT_EQ(ReadFile("VESTRL.ERR"), log);
 }
 
 struct BlockCase {
