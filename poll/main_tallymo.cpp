@@ -8,6 +8,7 @@
 #include "platform/console_viewer.h"
 #include "platform/posix_platform.h"
 #include "poll/ballot.h"
+#include "poll/render_command.h"
 #include "tallymo_version.h"
 
 namespace {
@@ -16,6 +17,7 @@ constexpr const char* kHelp =
     "Usage: tallymo <configuration file> [word ...]   (as the BBS runs the door)\n"
     "       tallymo LOCAL                             (a local test session)\n"
     "       tallymo --attach <node> | --nodes | --version | --help\n"
+    "       tallymo --render FILE... [--png OUT]      (draw RIP files as a caller sees them)\n"
     "\n"
     "Run in the door directory. Words after the configuration file:\n"
     "  LOCAL        a local test on this terminal: no drop file, no caller link\n"
@@ -54,6 +56,10 @@ int Nodes(const std::vector<std::string>&) {
   return ListNodes(".");
 }
 
+int Render(const std::vector<std::string>& rest) {
+  return RenderCommand(rest, *MakePosixPlatform());
+}
+
 // First words that answer here instead of starting the door. A BBS door line always begins
 // with the configuration path, so none of them changes what a door line does.
 struct FirstWord {
@@ -61,10 +67,8 @@ struct FirstWord {
   int (*run)(const std::vector<std::string>& rest);
 };
 constexpr FirstWord kFirstWords[] = {
-    {"--version", PrintVersion},
-    {"--help", PrintHelp},
-    {"--attach", Attach},
-    {"--nodes", Nodes},
+    {"--version", PrintVersion}, {"--help", PrintHelp}, {"--attach", Attach},
+    {"--nodes", Nodes},          {"--render", Render},
 };
 
 }  // namespace

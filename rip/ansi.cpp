@@ -19,13 +19,16 @@ struct CellSize {
 };
 constexpr CellSize kCellSizes[5] = {{8, 8}, {7, 8}, {8, 14}, {7, 14}, {16, 14}};
 
-// The glyph row shown on a cell's pixel row. Cells taller than the font centre the glyph,
-// but line-drawing and block characters stretch so that they still join their neighbours.
+// In a 14-row cell the 8x8 glyph's body is stretched over rows 2 to 10 and its descender
+// row sits below, where a 14-row font has them.
+constexpr int kTallRows[14] = {-1, -1, 0, 1, 1, 2, 3, 4, 4, 5, 6, 7, -1, -1};
+
+// The glyph row shown on a cell's pixel row (-1 for none). Line-drawing and block
+// characters stretch over the whole cell so that they still join their neighbours.
 int GlyphRow(uint8_t c, int pixelRow, int cellHeight) {
   if (cellHeight == 8) return pixelRow;
   if (c >= 0xB0 && c <= 0xDF) return pixelRow * 8 / cellHeight;
-  int row = pixelRow - (cellHeight - 8) / 2;
-  return row >= 0 && row < 8 ? row : -1;
+  return kTallRows[pixelRow];
 }
 
 }  // namespace
@@ -79,7 +82,8 @@ void TextScreen::DrawCell(int col, int row, uint8_t c) {
 }
 
 void TextScreen::FillCells(int colA, int colB, int row) {
-  for (int col = std::max(colA, 0); col <= std::min(colB, window_.Columns() - 1); col++) DrawCell(col, row, ' ');
+  for (int col = std::max(colA, 0); col <= std::min(colB, window_.Columns() - 1); col++)
+    DrawCell(col, row, ' ');
 }
 
 void TextScreen::Scroll() {
@@ -175,7 +179,8 @@ int TextScreen::Param(size_t i, int fallback) const {
     start++;
   }
   size_t end = params_.find(';', start);
-  std::string field = params_.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  std::string field =
+      params_.substr(start, end == std::string::npos ? std::string::npos : end - start);
   if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return fallback;
   return std::min(std::atoi(field.substr(0, 5).c_str()), 9999);
 }

@@ -12,16 +12,20 @@ void Span(Raster& raster, Point a, Point b, uint8_t colour) {
   raster.Line(a, b);
 }
 
-// Bevel rings outside the face: light from above-left, shadow below-right, the two corners
-// where light and shadow meet in the corner colour.
+// Bevel rings outside the face: light from above-left, shadow below-right, and the corner
+// colour on the diagonals where they meet. The terminal leaves the outermost shadow row
+// below the face undrawn between the corners; buttons look the same here.
 void DrawBevel(Raster& raster, const ButtonStyle& style, Rect r, uint8_t light, uint8_t shadow) {
   for (int i = 1; i <= style.bevel; i++) {
-    Span(raster, {r.x0 - i, r.y0 - i}, {r.x1 + i, r.y0 - i}, light);
-    Span(raster, {r.x0 - i, r.y0 - i}, {r.x0 - i, r.y1 + i}, light);
-    Span(raster, {r.x0 - i, r.y1 + i}, {r.x1 + i, r.y1 + i}, shadow);
-    Span(raster, {r.x1 + i, r.y0 - i}, {r.x1 + i, r.y1 + i}, shadow);
-    raster.PutPixel({r.x1 + i, r.y0 - i}, style.corner);
-    raster.PutPixel({r.x0 - i, r.y1 + i}, style.corner);
+    Rect ring = {r.x0 - i, r.y0 - i, r.x1 + i, r.y1 + i};
+    Span(raster, {ring.x0, ring.y0}, {ring.x1, ring.y0}, light);
+    Span(raster, {ring.x0, ring.y0}, {ring.x0, ring.y1}, light);
+    if (i < style.bevel) Span(raster, {ring.x0, ring.y1}, {ring.x1, ring.y1}, shadow);
+    Span(raster, {ring.x1, ring.y0 + 1}, {ring.x1, ring.y1 - 1}, shadow);
+    for (Point corner : {Point{ring.x0, ring.y0}, Point{ring.x1, ring.y0}, Point{ring.x0, ring.y1},
+                         Point{ring.x1, ring.y1}}) {
+      raster.PutPixel(corner, style.corner);
+    }
   }
 }
 
@@ -36,8 +40,8 @@ void DrawChisel(Raster& raster, Rect r, uint8_t light, uint8_t shadow) {
 }
 
 Point LabelOrigin(const ButtonStyle& style, Rect r, int width, int height) {
-  int cx = (r.x0 + r.x1 + 1 - width) / 2;
-  int cy = (style.flags & kCentreVertically) ? (r.y0 + r.y1 + 1 - height) / 2 : r.y0;
+  int cx = (r.x0 + r.x1 + 2 - width) / 2;
+  int cy = (style.flags & kCentreVertically) ? (r.y0 + r.y1 + 3 - height) / 2 : r.y0;
   int gap = style.bevel + 2;
   switch (style.place) {
     case LabelPlace::kAbove:
@@ -58,7 +62,8 @@ int LabelHeight(const TextStyle& text) {
   return text.font == 0 ? 8 * std::clamp(text.size, 1, 10) : 24;
 }
 
-void DrawLabel(Raster& raster, const ButtonStyle& style, const Button& button, const TextStyle& text) {
+void DrawLabel(Raster& raster, const ButtonStyle& style, const Button& button,
+               const TextStyle& text) {
   if (button.label.empty()) return;
   int width = TextWidth(button.label, text), height = LabelHeight(text);
   Point at = LabelOrigin(style, button.area, width, height);
@@ -70,22 +75,27 @@ void DrawLabel(Raster& raster, const ButtonStyle& style, const Button& button, c
   DrawText(raster, at, button.label, text);
   if (!(style.flags & kUnderlineHotkey) || button.hotkey == 0) return;
   for (size_t i = 0; i < button.label.size(); i++) {
-    if (std::toupper(static_cast<unsigned char>(button.label[i])) != std::toupper(button.hotkey)) continue;
+    if (std::toupper(static_cast<unsigned char>(button.label[i])) != std::toupper(button.hotkey))
+      continue;
     int x0 = at.x + TextWidth(button.label.substr(0, i), text);
     int x1 = at.x + TextWidth(button.label.substr(0, i + 1), text) - 1;
-    Span(raster, {x0, at.y + height}, {x1, at.y + height}, style.underline);
+    Span(raster, {x0, at.y + height + 1}, {x1, at.y + height + 1}, style.underline);
     return;
   }
 }
 
 }  // namespace
 
-Rect DrawButton(Raster& raster, const ButtonStyle& style, const Button& button, const TextStyle& text) {
+Rect DrawButton(Raster& raster, const ButtonStyle& style, const Button& button,
+                const TextStyle& text) {
   Pen saved = raster.pen;
   Fill savedFill = raster.fill;
   raster.pen = Pen{};
+  // The face stops one pixel short of the far corner, which the bevel's shadow takes.
   Rect r = button.area;
-  if (style.width > 0 && style.height > 0) r = {r.x0, r.y0, r.x0 + style.width - 1, r.y0 + style.height - 1};
+  if (style.width > 0 && style.height > 0)
+    r = {r.x0, r.y0, r.x0 + style.width, r.y0 + style.height};
+  r = {r.x0, r.y0, std::max(r.x0, r.x1 - 1), std::max(r.y0, r.y1 - 1)};
   bool sunken = style.flags & kSunken;
   uint8_t light = sunken ? style.dark : style.bright, shadow = sunken ? style.bright : style.dark;
   raster.fill = Fill{kSolidFill, style.surface};

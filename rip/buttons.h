@@ -55,6 +55,7 @@ struct Button {
 };
 
 // Draws the button and returns the area a click in it covers (the bevel included).
-Rect DrawButton(Raster& raster, const ButtonStyle& style, const Button& button, const TextStyle& text);
+Rect DrawButton(Raster& raster, const ButtonStyle& style, const Button& button,
+                const TextStyle& text);
 
 }  // namespace rip

@@ -344,19 +344,19 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"w", TextWindowCommand},  {"v", ViewportCommand},   {"*", ResetCommand},
-    {"g", GotoCommand},        {"E", EraseViewport},     {"H", HomeCommand},
-    {">", EraseLineEnd},       {"e", EraseTextWindow},   {"c", ColourCommand},
-    {"Y", FontStyleCommand},   {"Q", PaletteCommand},    {"a", OnePaletteCommand},
-    {"m", MoveCommand},        {"T", TextCommand},       {"@", TextAtCommand},
-    {"X", PixelCommand},       {"L", LineCommand},       {"R", RectangleCommand},
-    {"B", BarCommand},         {"C", CircleCommand},     {"A", ArcCommand},
-    {"O", OvalArcCommand},     {"V", OvalArcCommand},    {"o", FilledOvalCommand},
-    {"I", PieCommand},         {"i", OvalPieCommand},    {"P", PolygonCommand},
-    {"p", FilledPolygonCommand}, {"l", PolylineCommand}, {"Z", BezierCommand},
-    {"F", FloodFillCommand},   {"=", LineStyleCommand},  {"S", FillStyleCommand},
-    {"s", FillPatternCommand}, {"W", WriteModeCommand},  {"#", NoDrawing},
-    {"1K", KillFieldsCommand}, {"1M", MouseFieldCommand}, {"1B", ButtonStyleCommand},
+    {"w", TextWindowCommand},    {"v", ViewportCommand},    {"*", ResetCommand},
+    {"g", GotoCommand},          {"E", EraseViewport},      {"H", HomeCommand},
+    {">", EraseLineEnd},         {"e", EraseTextWindow},    {"c", ColourCommand},
+    {"Y", FontStyleCommand},     {"Q", PaletteCommand},     {"a", OnePaletteCommand},
+    {"m", MoveCommand},          {"T", TextCommand},        {"@", TextAtCommand},
+    {"X", PixelCommand},         {"L", LineCommand},        {"R", RectangleCommand},
+    {"B", BarCommand},           {"C", CircleCommand},      {"A", ArcCommand},
+    {"O", OvalArcCommand},       {"V", OvalArcCommand},     {"o", FilledOvalCommand},
+    {"I", PieCommand},           {"i", OvalPieCommand},     {"P", PolygonCommand},
+    {"p", FilledPolygonCommand}, {"l", PolylineCommand},    {"Z", BezierCommand},
+    {"F", FloodFillCommand},     {"=", LineStyleCommand},   {"S", FillStyleCommand},
+    {"s", FillPatternCommand},   {"W", WriteModeCommand},   {"#", NoDrawing},
+    {"1K", KillFieldsCommand},   {"1M", MouseFieldCommand}, {"1B", ButtonStyleCommand},
     {"1U", ButtonCommand},
 };
 
@@ -371,7 +371,8 @@ void RunCommand(RipState& state, std::string_view segment) {
   if (segment.empty()) return;
   size_t length = NameLength(segment);
   // Level and sub-level digits: a command is named by its level and letter alone.
-  std::string name = length > 2 ? std::string{segment[0], segment[length - 1]} : std::string(segment.substr(0, length));
+  std::string name = length > 2 ? std::string{segment[0], segment[length - 1]}
+                                : std::string(segment.substr(0, length));
   for (const Command& command : kCommands) {
     if (command.name == name) {
       Args args(segment.substr(length));

@@ -69,7 +69,8 @@ bool OnArc(double angle, int start, int end) {
 
 Point EllipsePoint(Point centre, int degrees, int rx, int ry) {
   double a = degrees * kPi / 180;
-  return {centre.x + int(std::lround(rx * std::cos(a))), centre.y - int(std::lround(ry * std::sin(a)))};
+  return {centre.x + int(std::lround(rx * std::cos(a))),
+          centre.y - int(std::lround(ry * std::sin(a)))};
 }
 
 void Raster::SetViewport(Rect area) {
@@ -153,8 +154,8 @@ void Raster::Polyline(const std::vector<Point>& points, bool closed) {
 // Even-odd scan conversion through pixel rows; the outline drawn after it covers the edges.
 void Raster::FillPolygon(const std::vector<Point>& points) {
   if (points.size() < 2) return;
-  auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                         [](Point a, Point b) { return a.y < b.y; });
+  auto [low, high] =
+      std::minmax_element(points.begin(), points.end(), [](Point a, Point b) { return a.y < b.y; });
   std::vector<int> crossings;
   for (int y = std::max(low->y, -viewport_.y0); y <= std::min(high->y, kHeight); y++) {
     crossings.clear();
@@ -164,7 +165,8 @@ void Raster::FillPolygon(const std::vector<Point>& points) {
       crossings.push_back(int(std::lround(a.x + double(y - a.y) * (b.x - a.x) / (b.y - a.y))));
     }
     std::sort(crossings.begin(), crossings.end());
-    for (size_t i = 0; i + 1 < crossings.size(); i += 2) FillSpan(y, crossings[i], crossings[i + 1]);
+    for (size_t i = 0; i + 1 < crossings.size(); i += 2)
+      FillSpan(y, crossings[i], crossings[i + 1]);
   }
   Polyline(points, true);
 }
@@ -196,7 +198,8 @@ void Raster::Arc(Point c, int start, int end, int rx, int ry) {
 void Raster::FillEllipse(Point c, int rx, int ry) {
   if (rx < 0 || ry < 0) return;
   std::vector<int> widths = HalfWidths(rx, ry);
-  for (int y = -ry; y <= ry; y++) FillSpan(c.y + y, c.x - widths[std::abs(y)], c.x + widths[std::abs(y)]);
+  for (int y = -ry; y <= ry; y++)
+    FillSpan(c.y + y, c.x - widths[std::abs(y)], c.x + widths[std::abs(y)]);
   Arc(c, 0, 360, rx, ry);
 }
 
@@ -205,7 +208,8 @@ void Raster::PieSlice(Point c, int start, int end, int rx, int ry) {
   std::vector<int> widths = HalfWidths(rx, ry);
   for (int y = -ry; y <= ry; y++) {
     for (int x = -widths[std::abs(y)]; x <= widths[std::abs(y)]; x++) {
-      if ((x == 0 && y == 0) || OnArc(AngleOf(x, y, rx, ry), start, end)) FillSpan(c.y + y, c.x + x, c.x + x);
+      if ((x == 0 && y == 0) || OnArc(AngleOf(x, y, rx, ry), start, end))
+        FillSpan(c.y + y, c.x + x, c.x + x);
     }
   }
   Arc(c, start, end, rx, ry);
@@ -238,7 +242,8 @@ void Raster::FloodFill(Point seed, uint8_t border) {
   std::vector<bool> reached(size_t(w) * h, false);
   std::vector<Point> stack = {seed};
   auto open = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < w && y < h && !reached[size_t(y) * w + x] && GetPixel({x, y}) != border;
+    return x >= 0 && y >= 0 && x < w && y < h && !reached[size_t(y) * w + x] &&
+           GetPixel({x, y}) != border;
   };
   while (!stack.empty()) {
     Point p = stack.back();

@@ -31,7 +31,8 @@ void Renderer::Finish() {
 
 void Renderer::TextByte(uint8_t byte) {
   bool starter = lineStart_ && byte == '!';
-  if ((starter || byte == kCtrlA || byte == kCtrlB) && !state_.text.InSequence() && !state_.text.RipOff()) {
+  if ((starter || byte == kCtrlA || byte == kCtrlB) && !state_.text.InSequence() &&
+      !state_.text.RipOff()) {
     mode_ = Mode::kBang;
     return;
   }

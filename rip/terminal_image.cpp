@@ -35,8 +35,8 @@ uint32_t BlockColour(const Frame& frame, int x0, int x1, int y0, int y1) {
 
 std::string Sgr(int layer, uint32_t rgb) {
   auto c = Channels(rgb);
-  return "\x1b[" + std::to_string(layer) + ";2;" + std::to_string(c[0]) + ";" + std::to_string(c[1]) + ";" +
-         std::to_string(c[2]) + "m";
+  return "\x1b[" + std::to_string(layer) + ";2;" + std::to_string(c[0]) + ";" +
+         std::to_string(c[1]) + ";" + std::to_string(c[2]) + "m";
 }
 
 }  // namespace
@@ -74,7 +74,8 @@ std::string EncodeHalfBlocks(const Frame& frame, int columns) {
       int x0 = col * kWidth / columns, x1 = (col + 1) * kWidth / columns;
       int ya = row * 2 * kHeight / (rows * 2), yb = (row * 2 + 1) * kHeight / (rows * 2),
           yc = (row * 2 + 2) * kHeight / (rows * 2);
-      uint32_t top = BlockColour(frame, x0, x1, ya, yb), bottom = BlockColour(frame, x0, x1, yb, yc);
+      uint32_t top = BlockColour(frame, x0, x1, ya, yb),
+               bottom = BlockColour(frame, x0, x1, yb, yc);
       if (top != lastTop) out += Sgr(38, top);
       if (bottom != lastBottom) out += Sgr(48, bottom);
       lastTop = top, lastBottom = bottom;
