@@ -65,3 +65,4 @@ Rows RunCrowdBench(const BenchOptions& options);
 Rows RunAttachBench(const BenchOptions& options);
 Rows RunWritesBench(const BenchOptions& options);
 Rows RunPictureBench(const BenchOptions& options);
+Rows RunRenderBench(const BenchOptions& options);

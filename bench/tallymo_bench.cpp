@@ -1,7 +1,7 @@
 // Runs the door benchmarks against the real tallymo binary and prints one table, the
 // door's figures beside those of a blocking echo program and the targets.
 //
-//   tallymo_bench [idle|latency|hangup|memory|crowd|attach|writes|picture ...]
+//   tallymo_bench [idle|latency|hangup|memory|crowd|attach|writes|picture|render ...]
 //                 [--idle-seconds S] [--samples N]
 //                 [--hangups N] [--doors N] [--quick] [--binary PATH] [--baseline PATH]
 //                 [--door-dir PATH]
@@ -26,17 +26,18 @@ const std::vector<std::pair<std::string, BenchFunction>>& Benchmarks() {
   static const std::vector<std::pair<std::string, BenchFunction>> all = {
       {"idle", RunIdleBench},     {"latency", RunLatencyBench}, {"hangup", RunHangUpBench},
       {"memory", RunMemoryBench}, {"crowd", RunCrowdBench},     {"attach", RunAttachBench},
-      {"writes", RunWritesBench}, {"picture", RunPictureBench},
+      {"writes", RunWritesBench}, {"picture", RunPictureBench}, {"render", RunRenderBench},
   };
   return all;
 }
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: tallymo_bench [idle|latency|hangup|memory|crowd|attach|writes|picture ...]\n"
-               "       [--idle-seconds S]\n"
-               "       [--samples N] [--hangups N] [--doors N] [--quick] [--binary PATH]\n"
-               "       [--baseline PATH] [--door-dir PATH]\n");
+  std::fprintf(
+      stderr,
+      "usage: tallymo_bench [idle|latency|hangup|memory|crowd|attach|writes|picture|render ...]\n"
+      "       [--idle-seconds S]\n"
+      "       [--samples N] [--hangups N] [--doors N] [--quick] [--binary PATH]\n"
+      "       [--baseline PATH] [--door-dir PATH]\n");
 }
 
 // Parses the arguments into options and the benchmarks to run; false on a bad argument.

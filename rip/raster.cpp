@@ -99,14 +99,20 @@ uint8_t Raster::GetPixel(Point p) const {
 }
 
 // One row of the fill, its pattern fixed to the screen so that neighbouring shapes join.
+// Fills are never XORed. Clipped once and written straight: screens are mostly fills.
 void Raster::FillSpan(int y, int xa, int xb) {
   if (xa > xb) std::swap(xa, xb);
   int sy = y + viewport_.y0;
+  int sa = std::max(xa + viewport_.x0, viewport_.x0),
+      sb = std::min(xb + viewport_.x0, viewport_.x1);
+  if (!enabled_ || sy < viewport_.y0 || sy > viewport_.y1 || sa > sb) return;
   uint8_t row = fill.rows[sy & 7];
-  for (int x = xa; x <= xb; x++) {
-    int sx = x + viewport_.x0;
-    Plot(x, y, (row >> (7 - (sx & 7))) & 1 ? fill.colour : 0, WriteMode::kCopy);
+  uint8_t* out = &frame_.At(0, sy);
+  if (row == 0xFF || row == 0) {
+    std::fill(out + sa, out + sb + 1, row ? fill.colour : 0);
+    return;
   }
+  for (int sx = sa; sx <= sb; sx++) out[sx] = (row >> (7 - (sx & 7))) & 1 ? fill.colour : 0;
 }
 
 void Raster::ThinLine(Point a, Point b, int& step) {
