@@ -57,7 +57,8 @@ RenderRequest ParseRenderWords(const std::vector<std::string>& words) {
 }
 
 std::string RenderSummary(const rip::Renderer& renderer) {
-  std::string out = "RIP screen, 640x350, " + std::to_string(renderer.MouseFields().size()) + " mouse fields";
+  std::string out =
+      "RIP screen, 640x350, " + std::to_string(renderer.MouseFields().size()) + " mouse fields";
   std::string keys;
   for (const rip::MouseField& field : renderer.MouseFields()) {
     if (!field.hostCommand.empty()) keys += (keys.empty() ? "" : " ") + field.hostCommand;
@@ -65,7 +66,8 @@ std::string RenderSummary(const rip::Renderer& renderer) {
   if (!keys.empty()) out += ": " + keys;
   out += "\nnot drawn:";
   if (renderer.Undrawn().empty()) out += " none";
-  for (const auto& [name, count] : renderer.Undrawn()) out += " " + name + " (" + std::to_string(count) + ")";
+  for (const auto& [name, count] : renderer.Undrawn())
+    out += " " + name + " (" + std::to_string(count) + ")";
   return out + "\n";
 }
 
@@ -96,7 +98,9 @@ int RenderCommand(const std::vector<std::string>& words, Platform& os) {
   }
   renderer.Finish();
   if (request.pngPath.empty()) {
-    Print(TerminalPicture(renderer, GraphicsFromSetting(os.GetEnv("TALLYMO_GRAPHICS")), Columns(os)), stdout);
+    Print(
+        TerminalPicture(renderer, GraphicsFromSetting(os.GetEnv("TALLYMO_GRAPHICS")), Columns(os)),
+        stdout);
     return 0;
   }
   std::string png = rip::EncodePng(renderer.GetFrame());

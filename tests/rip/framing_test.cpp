@@ -28,7 +28,8 @@ const FramingCase kFramingCases[] = {
     {"CtrlAStartsAnywhere", std::string("text\x01") + kLine + "\r\n", true},
     {"CtrlBStartsAnywhere", std::string("text\x02") + kLine + "\r\n", true},
     {"LastLineRunsAtEnd", std::string("!") + kLine, true},
-    {"NulBetweenBytesIgnored", std::string("!|c0F|L2S2S", 11) + std::string(1, '\0') + "322S\r\n", true},
+    {"NulBetweenBytesIgnored", std::string("!|c0F|L2S2S", 11) + std::string(1, '\0') + "322S\r\n",
+     true},
     {"BackslashContinues", "!|c0F|L2S2S\\\r\n322S\r\n", true},
     {"EscapedBackslashEndsLine", "!|c0F|@0000x\\\\\r\n|L2S2S322S\r\n", false},
     {"RipOff", std::string("\x1b[1!\r\n!") + kLine + "\r\n", false},
@@ -44,7 +45,9 @@ TEST_P(FramingTest, RunsOnlyWhatIsACommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rip, FramingTest, testing::ValuesIn(kFramingCases),
-                         [](const testing::TestParamInfo<FramingCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<FramingCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(FramingTest, CommandWaitsForItsLineEnd) {
   rip::Renderer r;

@@ -17,7 +17,8 @@ TEST(ImageTest, PngKeepsEveryPixelAndThePalette) {
   EXPECT_EQ(image->pixels[5], 0x0000FFu);  // slot 4 now shows master 9
   int wrong = 0;
   for (int y = 0; y < rip::kHeight; y++) {
-    for (int x = 0; x < rip::kWidth; x++) wrong += image->pixels[size_t(y) * rip::kWidth + x] != f.Rgb(x, y);
+    for (int x = 0; x < rip::kWidth; x++)
+      wrong += image->pixels[size_t(y) * rip::kWidth + x] != f.Rgb(x, y);
   }
   EXPECT_EQ(wrong, 0);
 }

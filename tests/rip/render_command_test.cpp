@@ -38,7 +38,9 @@ TEST_P(RenderWordsTest, Parses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rip, RenderWordsTest, testing::ValuesIn(kWordsCases),
-                         [](const testing::TestParamInfo<WordsCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<WordsCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(RenderCommandTest, GraphicsSetting) {
   EXPECT_EQ(GraphicsFromSetting(std::nullopt), TerminalGraphics::kHalfBlocks);
@@ -86,7 +88,8 @@ TEST(RenderCommandTest, TextSummaryNamesFieldsAndUndrawnCommands) {
   r.Feed("!|1M00001KDB1X1000000A|1UEA1CH61Y2E00<>Vote<>V|1C0000101000\r\n");
   EXPECT_EQ(TerminalPicture(r, TerminalGraphics::kOff, 80),
             "RIP screen, 640x350, 2 mouse fields: A V\nnot drawn: 1C (1)\n");
-  EXPECT_EQ(TerminalPicture(r, TerminalGraphics::kHalfBlocks, 40), rip::EncodeHalfBlocks(r.GetFrame(), 40));
+  EXPECT_EQ(TerminalPicture(r, TerminalGraphics::kHalfBlocks, 40),
+            rip::EncodeHalfBlocks(r.GetFrame(), 40));
 }
 
 }  // namespace

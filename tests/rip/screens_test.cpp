@@ -57,9 +57,11 @@ TEST_P(GoldenTest, MatchesItsGolden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rip, GoldenTest,
-                         testing::Values("vote1", "vote2", "vote4", "vote5", "vote6", "vote7", "vote9", "flower",
-                                         "landscap", "ship"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         testing::Values("vote1", "vote2", "vote4", "vote5", "vote6", "vote7",
+                                         "vote9", "flower", "landscap", "ship"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 class ReferenceTest : public testing::TestWithParam<const char*> {};
 
@@ -76,8 +78,8 @@ TEST_P(ReferenceTest, AgreesWithARealTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rip, ReferenceTest,
-                         testing::Values("01-title", "02-menu", "03-pic1", "05-pic2", "07-pic3", "13-ballot",
-                                         "14-voted", "16-already", "18-help"),
+                         testing::Values("01-title", "02-menu", "03-pic1", "05-pic2", "07-pic3",
+                                         "13-ballot", "14-voted", "16-already", "18-help"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            return "Screen" + name.substr(0, 2);

@@ -28,7 +28,9 @@ const TextCase kTextCases[] = {
     {"EraseToLineEnd", "\x1b[5;3H\x1b[K", {{16, 32, 0}, {639, 39, 0}, {15, 32, 1}, {16, 40, 1}}},
     {"WrapsAtColumn80", std::string(80, ' ') + "\xDB", {{0, 8, 7}}},
     {"ClampsToWindow", "\x1b[99;99H\xDB", {{632, 336, 7}}},
-    {"TallCells", "!|w0000270O02\r\n\x1b[3;1H\xDB", {{0, 28, 7}, {0, 41, 7}, {0, 42, 1}, {0, 27, 1}}},
+    {"TallCells",
+     "!|w0000270O02\r\n\x1b[3;1H\xDB",
+     {{0, 28, 7}, {0, 41, 7}, {0, 42, 1}, {0, 27, 1}}},
     {"TallCellsCentreLetters", "!|w0000270O02\r\n\x1b[1;1H ", {{0, 0, 0}, {0, 13, 0}, {0, 14, 1}}},
     {"WideCells", "!|w0000130O04\r\n\xDB", {{15, 0, 7}, {16, 0, 1}}},
     {"WindowOffset", "!|w02020A0A10\r\n\xDB", {{16, 16, 7}, {15, 16, 1}}},
@@ -50,6 +52,8 @@ TEST_P(TextWindowTest, PaintsCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rip, TextWindowTest, testing::ValuesIn(kTextCases),
-                         [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<TextCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
