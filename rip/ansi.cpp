@@ -34,6 +34,7 @@ int GlyphRow(uint8_t c, int pixelRow, int cellHeight) {
 }  // namespace
 
 void TextScreen::Reset() {
+  pendingScroll_ = 0;
   window_ = TextWindow{};
   col_ = row_ = savedCol_ = savedRow_ = 0;
   fg_ = 7;
@@ -43,6 +44,7 @@ void TextScreen::Reset() {
 }
 
 void TextScreen::SetWindow(int col0, int row0, int col1, int row1, bool wrap, int sizeCode) {
+  ApplyScroll();
   CellSize cell = kCellSizes[std::clamp(sizeCode, 0, 4)];
   TextWindow w;
   w.hidden = col0 == 0 && row0 == 0 && col1 == 0 && row1 == 0;
@@ -86,21 +88,31 @@ void TextScreen::FillCells(int colA, int colB, int row) {
     DrawCell(col, row, ' ');
 }
 
-void TextScreen::Scroll() {
+// Moves the window's pixels up by `rows` cells and blanks the rows that come in.
+void TextScreen::Scroll(int rows) {
   const TextWindow& w = window_;
+  rows = std::min(rows, w.Rows());
   int x0 = w.col0 * w.cellWidth, width = std::min(w.Columns() * w.cellWidth, kWidth - x0);
   int y0 = w.row0 * w.cellHeight, y1 = std::min((w.row1 + 1) * w.cellHeight, kHeight);
-  for (int y = y0; y + w.cellHeight < y1; y++) {
-    std::copy_n(&frame_.At(x0, y + w.cellHeight), width, &frame_.At(x0, y));
-  }
-  FillCells(0, w.Columns() - 1, w.Rows() - 1);
+  int shift = rows * w.cellHeight;
+  for (int y = y0; y + shift < y1; y++)
+    std::copy_n(&frame_.At(x0, y + shift), width, &frame_.At(x0, y));
+  for (int row = w.Rows() - rows; row < w.Rows(); row++) FillCells(0, w.Columns() - 1, row);
 }
 
+void TextScreen::ApplyScroll() {
+  int rows = pendingScroll_;
+  pendingScroll_ = 0;
+  if (rows > 0) Scroll(rows);
+}
+
+// Line feeds at the bottom row are gathered and scrolled at once before anything is drawn,
+// so a run of them costs one move of the window.
 void TextScreen::LineFeed() {
   if (row_ < window_.Rows() - 1) {
     row_++;
   } else {
-    Scroll();
+    pendingScroll_ = std::min(pendingScroll_ + 1, window_.Rows());
   }
 }
 
@@ -110,10 +122,12 @@ void TextScreen::Print(uint8_t c) {
     col_ = 0;
     LineFeed();
   }
+  ApplyScroll();
   DrawCell(col_++, row_, c);
 }
 
 void TextScreen::Clear() {
+  pendingScroll_ = 0;
   for (int row = 0; row < window_.Rows(); row++) FillCells(0, window_.Columns() - 1, row);
   col_ = row_ = 0;
 }
@@ -124,6 +138,7 @@ void TextScreen::GoTo(int col, int row) {
 }
 
 void TextScreen::EraseToLineEnd() {
+  ApplyScroll();
   FillCells(col_, window_.Columns() - 1, row_);
 }
 
@@ -186,6 +201,7 @@ int TextScreen::Param(size_t i, int fallback) const {
 }
 
 void TextScreen::SetAttributes() {
+  ApplyScroll();  // the rows scrolled in take the background they were fed under
   size_t count = std::count(params_.begin(), params_.end(), ';') + 1;
   for (size_t i = 0; i < count; i++) {
     int p = Param(i, 0);
@@ -212,6 +228,7 @@ void TextScreen::SetAttributes() {
 }
 
 void TextScreen::EraseInDisplay(int mode) {
+  ApplyScroll();
   if (mode == 2) {
     Clear();
     return;
@@ -224,6 +241,7 @@ void TextScreen::EraseInDisplay(int mode) {
 }
 
 void TextScreen::EraseInLine(int mode) {
+  ApplyScroll();
   if (mode == 0) FillCells(col_, window_.Columns() - 1, row_);
   if (mode == 1) FillCells(0, col_, row_);
   if (mode == 2) FillCells(0, window_.Columns() - 1, row_);

@@ -35,6 +35,9 @@ class TextScreen {
   void Clear();            // the whole window to the background colour, cursor home
   void GoTo(int col, int row);
   void EraseToLineEnd();
+  // Scrolls the window for the line feeds still gathered (see LineFeed); drawing over
+  // the window's pixels from outside must come after it.
+  void ApplyScroll();
   bool InSequence() const { return state_ != State::kText; }
   // Whether ESC [ 1 ! turned RIP commands off (ESC [ 2 ! turns them on again).
   bool RipOff() const { return ripOff_; }
@@ -46,7 +49,7 @@ class TextScreen {
   void DrawCell(int col, int row, uint8_t c);
   void FillCells(int colA, int colB, int row);
   void LineFeed();
-  void Scroll();
+  void Scroll(int rows);
   void RunSequence(char final);
   void SetAttributes();
   void EraseInDisplay(int mode);
@@ -61,6 +64,7 @@ class TextScreen {
   int row_ = 0;
   int savedCol_ = 0;
   int savedRow_ = 0;
+  int pendingScroll_ = 0;
   int fg_ = 7;  // ANSI colour numbers 0..7
   int bg_ = 0;
   bool bold_ = false;

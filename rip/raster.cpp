@@ -212,8 +212,11 @@ void Raster::FillEllipse(Point c, int rx, int ry) {
 void Raster::PieSlice(Point c, int start, int end, int rx, int ry) {
   if (rx < 0 || ry < 0) return;
   std::vector<int> widths = HalfWidths(rx, ry);
-  for (int y = -ry; y <= ry; y++) {
-    for (int x = -widths[std::abs(y)]; x <= widths[std::abs(y)]; x++) {
+  // Only the part inside the viewport is tested pixel by pixel.
+  int width = viewport_.x1 - viewport_.x0, height = viewport_.y1 - viewport_.y0;
+  for (int y = std::max(-ry, -c.y); y <= std::min(ry, height - c.y); y++) {
+    int half = widths[std::abs(y)];
+    for (int x = std::max(-half, -c.x); x <= std::min(half, width - c.x); x++) {
       if ((x == 0 && y == 0) || OnArc(AngleOf(x, y, rx, ry), start, end))
         FillSpan(c.y + y, c.x + x, c.x + x);
     }

@@ -20,10 +20,13 @@ Renderer::Renderer() {
 
 void Renderer::Feed(std::string_view bytes) {
   for (char c : bytes) Byte(static_cast<uint8_t>(c));
+  state_.text.ApplyScroll();
 }
 
 void Renderer::Finish() {
-  if (mode_ == Mode::kRipLine || mode_ == Mode::kRipEscape) RunRipLine(state_, line_);
+  state_.text.ApplyScroll();
+  if (mode_ == Mode::kRipLine || mode_ == Mode::kRipEscape || mode_ == Mode::kJoin)
+    RunRipLine(state_, line_);
   if (mode_ == Mode::kBang) state_.text.Put('!');
   line_.clear();
   mode_ = Mode::kText;
@@ -41,6 +44,7 @@ void Renderer::TextByte(uint8_t byte) {
 }
 
 void Renderer::EndRipLine(uint8_t byte) {
+  state_.text.ApplyScroll();
   RunRipLine(state_, line_);
   line_.clear();
   lineStart_ = true;

@@ -93,6 +93,8 @@ int DrawText(Raster& raster, Point at, std::string_view text, const TextStyle& s
   raster.pen.thickness = 1;
   int along = 0;
   for (unsigned char c : text) {
+    // Past the screen's far edge nothing more can show.
+    if (along > kWidth + kHeight + (style.vertical ? at.y : -at.x)) break;
     along += style.font == 0 ? DrawBitmapChar(raster, at, style, along, c)
                              : DrawStrokeChar(raster, at, style, along, c);
   }

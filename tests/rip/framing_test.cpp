@@ -77,6 +77,17 @@ TEST(FramingTest, UndrawnCommandsAreCountedByName) {
   EXPECT_EQ(r.Undrawn(), (std::map<std::string, int>{{"1C", 2}, {"1P", 1}, {"j", 1}}));
 }
 
+TEST(FramingTest, PiecesDrawLikeTheWhole) {
+  std::string stream = "\f\x1b[1;37;40m\x1b[2JLoading\r\n!|*|w0000010100|S0104|B0000HR9P\r\n";
+  stream += "!|c0F|L0000\\\r\nHR9P|@0A0Aa\\|b\r\n\r\n\xDB\r\n\r\n\x01|X0505\r\n!x\r\n";
+  rip::Frame whole = DrawStream(stream);
+  rip::Renderer pieces;
+  for (char c : stream) pieces.Feed(std::string(1, c));
+  pieces.Finish();
+  EXPECT_TRUE(pieces.GetFrame().pixels == whole.pixels);
+  EXPECT_EQ(whole.At(320, 175), 15);  // the continued line
+}
+
 TEST(FramingTest, GarbageNeverCrashes) {
   std::string noise;
   for (int i = 0; i < 20000; i++) noise += char((i * 7919 + i / 13) & 0xFF);

@@ -39,6 +39,10 @@ const TextCase kTextCases[] = {
     {"GotoCommand", "!|g0301\r\n\xDB", {{24, 8, 7}}},
     // Two rows: the block printed on the second row moves up when a line feed scrolls.
     {"ScrollsInsideWindow", "!|w0000010100\r\n\r\n\xDB\r\n", {{0, 0, 7}, {0, 8, 0}, {16, 0, 1}}},
+    {"ScrollsPastTheWindow",
+     "!|w0000010100\r\n\r\n\xDB\r\n\r\n\r\n",
+     {{0, 0, 0}, {0, 8, 0}, {16, 0, 1}}},
+    {"ScrolledRowsTakeTheBackground", "!|w0000010100\r\n\x1b[42m\r\n\r\n", {{0, 8, 2}, {0, 0, 1}}},
     {"NoWrapDropsPastTheEdge", "!|w0000010100\r\nab\xDB", {{0, 0, 0}, {0, 8, 1}}},
 };
 
