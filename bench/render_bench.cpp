@@ -50,8 +50,8 @@ Rows RunRenderBench(const BenchOptions& options) {
     std::string stream;
     for (const char* file : screen.files) stream += ReadDoorFile(options, file);
     double ms = MedianDrawMs(stream, samples);
-    rows.push_back({rows.empty() ? "RIP screen drawn" : "", std::string(screen.name) + ", median ms", Fixed(ms, 3),
-                    "-", "< 2", ms < 2});
+    rows.push_back({rows.empty() ? "RIP screen drawn" : "",
+                    std::string(screen.name) + ", median ms", Fixed(ms, 3), "-", "< 2", ms < 2});
   }
   return rows;
 }

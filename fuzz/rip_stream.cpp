@@ -13,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   renderer.Feed(std::string_view(bytes).substr(0, cut));
   renderer.Feed(std::string_view(bytes).substr(cut));
   renderer.Finish();
-  for (uint8_t pixel : renderer.GetFrame().pixels) FUZZ_CHECK(pixel < rip::kSlots, "pixel outside the palette");
-  for (uint8_t master : renderer.GetFrame().palette) FUZZ_CHECK(master < 64, "palette entry past the masters");
+  for (uint8_t pixel : renderer.GetFrame().pixels)
+    FUZZ_CHECK(pixel < rip::kSlots, "pixel outside the palette");
+  for (uint8_t master : renderer.GetFrame().palette)
+    FUZZ_CHECK(master < 64, "palette entry past the masters");
   FUZZ_CHECK(renderer.MouseFields().size() <= 128, "more mouse fields than a terminal keeps");
   return 0;
 }
