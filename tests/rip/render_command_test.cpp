@@ -93,3 +93,19 @@ TEST(RenderCommandTest, TextSummaryNamesFieldsAndUndrawnCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderCommandTest, TheDoorProgramTakesTheWord) {
+  std::string command =
+      "TALLYMO_GRAPHICS=off " TALLYMO_BINARY " --render " TALLYMO_SOURCE_DIR "/door/vote5.rip";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(out, "RIP screen, 640x350, 11 mouse fields: 1 2 3 4 5 6 7 8 9 0 Q\nnot drawn: none\n");
+}
+
+}  // namespace
