@@ -69,3 +69,4 @@ Rows RunAttachBench(const BenchOptions& options);
 Rows RunWritesBench(const BenchOptions& options);
 Rows RunPictureBench(const BenchOptions& options);
 Rows RunStartupBench(const BenchOptions& options);
+Rows RunRenderBench(const BenchOptions& options);

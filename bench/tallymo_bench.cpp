@@ -1,7 +1,8 @@
 // Runs the door benchmarks against the real tallymo binary and prints one table, the
 // door's figures beside those of a blocking echo program and the targets.
 //
-//   tallymo_bench [idle|latency|hangup|memory|crowd|attach|writes|picture|startup ...]
+//   tallymo_bench [idle|latency|hangup|memory|crowd|attach|writes|picture|startup|render
+//                 ...]
 //                 [--idle-seconds S] [--samples N]
 //                 [--hangups N] [--doors N] [--quick] [--binary PATH] [--baseline PATH]
 //                 [--packaged PATH] [--door-dir PATH]
@@ -27,6 +28,7 @@ const std::vector<std::pair<std::string, BenchFunction>>& Benchmarks() {
       {"idle", RunIdleBench},     {"latency", RunLatencyBench}, {"hangup", RunHangUpBench},
       {"memory", RunMemoryBench}, {"crowd", RunCrowdBench},     {"attach", RunAttachBench},
       {"writes", RunWritesBench}, {"picture", RunPictureBench}, {"startup", RunStartupBench},
+      {"render", RunRenderBench},
   };
   return all;
 }
@@ -35,7 +37,7 @@ void Usage() {
   std::fprintf(
       stderr,
       "usage: tallymo_bench [idle|latency|hangup|memory|crowd|attach|writes|picture|startup\n"
-      "       ...] [--idle-seconds S]\n"
+      "       |render ...] [--idle-seconds S]\n"
       "       [--samples N] [--hangups N] [--doors N] [--quick] [--binary PATH]\n"
       "       [--baseline PATH] [--packaged PATH] [--door-dir PATH]\n");
 }

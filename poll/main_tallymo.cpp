@@ -10,6 +10,7 @@
 #include "platform/descriptors.h"
 #include "platform/posix_platform.h"
 #include "poll/ballot.h"
+#include "poll/render_command.h"
 #include "tallymo_version.h"
 
 namespace {
@@ -17,7 +18,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: tallymo <configuration file> [word ...]   (as the BBS runs the door)\n"
     "       tallymo LOCAL                             (a local test session)\n"
-    "       tallymo --attach <node> | --nodes | --version | --help\n";
+    "       tallymo --attach <node> | --nodes | --version | --help\n"
+    "       tallymo --render FILE... [--png OUT]      (draw RIP files as a caller sees them)\n";
 constexpr const char* kHelpWords =
     "\n"
     "Run in the door directory. Words after the configuration file:\n"
@@ -66,6 +68,10 @@ int Nodes(const std::vector<std::string>&) {
   return ListNodes(".");
 }
 
+int Render(const std::vector<std::string>& rest) {
+  return RenderCommand(rest, *MakePosixPlatform());
+}
+
 // First words that answer here instead of starting the door. A BBS door line always begins
 // with the configuration path, so none of them changes what a door line does.
 struct FirstWord {
@@ -74,7 +80,7 @@ struct FirstWord {
 };
 constexpr FirstWord kFirstWords[] = {
     {"--version", PrintVersion}, {"--help", PrintHelp}, {"-h", PrintHelp},
-    {"--attach", Attach},        {"--nodes", Nodes},
+    {"--attach", Attach},        {"--nodes", Nodes},     {"--render", Render},
 };
 
 // The answer to the first word when it is not a door's start: no words at all, a word of
