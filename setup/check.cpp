@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "pollfiles/poll_files.h"
 #include "pollfiles/poll_lock.h"
+#include "pollfiles/reset_journal.h"
 #include "pollfiles/vote_journal.h"
 #include "setup/setup_files.h"
 
@@ -194,6 +195,40 @@ void CheckDoorConfig(Problems& problems) {
   if (lines) CheckDropFileFolder((*lines)[0], problems);
 }
 
+// A reset a killed tallyset left: --check is a holder of the lock like any other and
+// finishes it when the lock is free.
+std::string FinishedResetFix() {
+  try {
+    PollLock lock(0, nullptr);
+    if (!lock.Held()) return "the next door or tallyset to take the poll's lock finishes it.";
+    return "nothing to do by hand: it is finished now; the round it ended is kept in " +
+           lock.FinishedReset() + ".";
+  } catch (const Fault& fault) {
+    std::string file = fault.file ? fault.file : "a poll file";
+    return "it could not be finished (" + file + ": " + FileErrorText(fault.code) +
+           "); mend that, then run tallyset --check again.";
+  }
+}
+
+void CheckJournal(Problems& problems) {
+  try {
+    if (std::optional<ResetJournal> reset = ReadResetJournal()) {
+      problems.push_back(
+          {"a reset is unfinished: tallyset ended in the middle of it, so the "
+           "poll's files may hold part of the old round and part of the new.",
+           FinishedResetFix()});
+      return;
+    }
+    if (!ReadVoteJournal()) return;
+    problems.push_back({"a vote journal is unfinished: a door ended in the middle of a vote.",
+                        "nothing to do by hand: the next vote or tallyset --reset finishes it."});
+  } catch (const Fault&) {
+    // A damaged journal is never guessed at: every vote and reset stops on it.
+    problems.push_back({"tallymo.jnl is damaged: votes and resets stop on it.",
+                        "look over votes.dat and voters.dat, then move tallymo.jnl away."});
+  }
+}
+
 void CheckLock(Problems& problems) {
   if (std::optional<int> holder = PollLockHolder()) {
     std::string pid = std::to_string(*holder);
@@ -202,16 +237,7 @@ void CheckLock(Problems& problems) {
                         "process " +
                             pid + " is stuck and end it."});
   }
-  if (!VoteJournalPending()) return;
-  try {
-    ReadVoteJournal();
-    problems.push_back({"a vote journal is unfinished: a door ended in the middle of a vote.",
-                        "nothing to do by hand: the next vote or tallyset --reset finishes it."});
-  } catch (const Fault&) {
-    // A damaged journal is never guessed at: every vote and reset stops on it.
-    problems.push_back({"tallymo.jnl is damaged: votes and resets stop on it.",
-                        "look over votes.dat and voters.dat, then move tallymo.jnl away."});
-  }
+  if (VoteJournalPending()) CheckJournal(problems);
 }
 
 }  // namespace
