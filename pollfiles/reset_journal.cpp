@@ -89,8 +89,8 @@ std::optional<std::string> UnreadableRoundFile() {
 }
 
 void WriteResetJournal(const ResetJournal& reset) {
-  std::string text = std::string(kResetJournalMark) + kCrLf + reset.folder + kCrLf + reset.date +
-                     kCrLf;
+  std::string text =
+      std::string(kResetJournalMark) + kCrLf + reset.folder + kCrLf + reset.date + kCrLf;
   // Replacing flushes the new file and the directory before it returns.
   ThrowOnWriteError(ReplaceFile(PollFilePath(kVoteJournalFile), text), kVoteJournalFile);
 }
@@ -133,8 +133,10 @@ void StartNewRound(const ResetJournal& reset) {
 }
 
 bool UndoReset(const ResetJournal& reset) {
+  // Both are this reset's own: the journal names a folder that was not there before it.
   std::error_code error;
   fs::remove_all(ResetCopyFolder(reset.folder), error);
+  fs::remove_all(reset.folder, error);
   try {
     RemoveVoteJournal();
     return true;

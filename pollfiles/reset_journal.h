@@ -39,7 +39,8 @@ void KeepEndedRound(const ResetJournal& reset);
 // Replaces the round's files by a new round's: tallies of zero, NOBODY, the log's first
 // line. Running it again gives the same files. A Fault naming the file that failed.
 void StartNewRound(const ResetJournal& reset);
-// Takes back a reset whose copy failed: the copy folder and the journal go. False when
+// Takes back a reset whose copy failed: the copy folder (or the folder it became) and the
+// journal go. False when
 // the journal could not be removed (the next holder will then finish the reset).
 bool UndoReset(const ResetJournal& reset);
 

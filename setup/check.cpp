@@ -212,11 +212,9 @@ std::string FinishedResetFix() {
 
 void CheckJournal(Problems& problems) {
   try {
-    if (std::optional<ResetJournal> reset = ReadResetJournal()) {
+    if (ReadResetJournal()) {
       problems.push_back(
-          {"a reset is unfinished: tallyset ended in the middle of it, so the "
-           "poll's files may hold part of the old round and part of the new.",
-           FinishedResetFix()});
+          {"a reset was left unfinished: tallyset ended in the middle of it.", FinishedResetFix()});
       return;
     }
     if (!ReadVoteJournal()) return;

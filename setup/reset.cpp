@@ -18,9 +18,12 @@ std::string Stamp(const std::tm& now, const char* format) {
   return text;
 }
 
+std::string FileOf(const Fault& fault) {
+  return fault.file ? fault.file : "a file";
+}
+
 std::string Failed(const Fault& fault) {
-  std::string name = fault.file ? fault.file : "a file";
-  return name + " could not be written: " + FileErrorText(fault.code) + ".";
+  return FileOf(fault) + " could not be written: " + FileErrorText(fault.code) + ".";
 }
 
 std::string BusyReason() {
@@ -37,8 +40,9 @@ ResetOutcome KeepRound(const ResetJournal& reset) {
     KeepEndedRound(reset);
     return ResetOutcome{true, "", reset.folder};
   } catch (const Fault& fault) {
-    std::string reason = "the copy in " + reset.folder + " failed (" + Failed(fault) + ")";
-    if (UndoReset(reset)) return ResetOutcome{false, reason + " Nothing was reset.", ""};
+    std::string reason = "the copy in " + reset.folder + " failed (" + FileOf(fault) + ": " +
+                         FileErrorText(fault.code) + ")";
+    if (UndoReset(reset)) return ResetOutcome{false, reason + ". Nothing was reset.", ""};
     return ResetOutcome{false,
                         reason +
                             " and tallymo.jnl could not be removed: the next door or "
