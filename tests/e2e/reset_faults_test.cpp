@@ -27,9 +27,9 @@ const std::string kNewVotes = CrLfText({"0", "0", "0", "0", "0", "0", "0", "0", 
 // The calls a kill or an error is injected at: every one that opens, writes, flushes,
 // renames, makes or removes a file or folder (a kill at a call that only looks is the
 // same as one at the next of these).
-const char* const kChangingCalls[] = {"openat", "write",  "pwrite64", "fsync",  "fchmod",
-                                      "rename", "mkdir",  "unlink",   "rmdir",  "ftruncate",
-                                      "close",  "fdatasync"};
+const char* const kChangingCalls[] = {"openat", "write",     "pwrite64", "fsync",
+                                      "fchmod", "rename",    "mkdir",    "unlink",
+                                      "rmdir",  "ftruncate", "close",    "fdatasync"};
 
 // One call of the traced run: the n-th call (from 1) of that system call in the process.
 struct Call {
@@ -101,8 +101,9 @@ TallysetRun TracedReset(const ScratchDoor& dir, const std::vector<std::string>& 
 // The changing calls of a whole reset from the opening of tallymo.lck on.
 std::vector<Call> ResetCalls() {
   auto dir = RoundWithVotes();
-  std::vector<std::string> program = {"/usr/bin/strace", "-o", dir->PathOf("strace.out"), "-e",
-                                      "trace=" + TraceSet(), TALLYSET_BINARY, "--reset"};
+  std::vector<std::string> program = {
+      "/usr/bin/strace", "-o",     dir->PathOf("strace.out"), "-e", "trace=" + TraceSet(),
+      TALLYSET_BINARY,   "--reset"};
   EXPECT_EQ(RunProgram(dir->Path(), program, "").exitCode, 0);
   std::map<std::string, int> seen;
   std::vector<Call> calls;
@@ -162,9 +163,8 @@ TEST_F(ResetFaultsTest, KillAtEveryFileCallLeavesTheOldRoundOrTheNewForTheNextHo
     SCOPED_TRACE(call.name + " #" + std::to_string(call.ordinal));
     auto dir = RoundWithVotes();
     std::string when = std::to_string(call.ordinal);
-    TallysetRun killed =
-        TracedReset(*dir, {"-e", "trace=" + call.name, "-e",
-                           "inject=" + call.name + ":signal=KILL:when=" + when});
+    TallysetRun killed = TracedReset(*dir, {"-e", "trace=" + call.name, "-e",
+                                            "inject=" + call.name + ":signal=KILL:when=" + when});
     ASSERT_EQ(killed.signal, SIGKILL) << "exit " << killed.exitCode << ": " << killed.out;
     bool pending = dir->Exists("tallymo.jnl");
     // --check tells of the unfinished reset and, as the next holder of the lock, finishes it.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pollfiles/reset_journal.h"
 #include "pollfiles/vote_journal.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -133,6 +134,27 @@ TEST_F(CheckTest, UnfinishedVoteJournalIsReported) {
   ASSERT_EQ(problems.size(), 1u) << CheckReport(problems);
   EXPECT_EQ(problems[0].problem,
             "a vote journal is unfinished: a door ended in the middle of a vote.");
+}
+
+// The check finishes a reset a killed tallyset left, unless a node holds the lock.
+TEST_F(CheckTest, UnfinishedResetIsReportedAndFinishedWhenTheLockIsFree) {
+  std::vector<CheckProblem> problems;
+  {
+    LockHolder node;  // it came in first: the journal is left after it took the lock
+    WriteResetJournal(ResetJournal{"history/2024-05-01-093000", "05-01-2024"});
+    problems = CheckDoorDirectory();
+    ASSERT_EQ(problems.size(), 2u) << CheckReport(problems);
+    EXPECT_EQ(problems[1].fix, "the next door or tallyset to take the poll's lock finishes it.");
+  }
+  problems = CheckDoorDirectory();
+  ASSERT_EQ(problems.size(), 1u) << CheckReport(problems);
+  EXPECT_EQ(problems[0].problem,
+            "a reset was left unfinished: tallyset ended in the middle of it.");
+  EXPECT_EQ(problems[0].fix,
+            "nothing to do by hand: it is finished now; the round it ended is kept in "
+            "history/2024-05-01-093000.");
+  EXPECT_EQ(Get("voters.dat"), "NOBODY\r\n");
+  EXPECT_EQ(CheckReport(CheckDoorDirectory()), "No problems found.\n");
 }
 
 TEST_F(CheckTest, DamagedVoteJournalIsReportedWithItsHandFix) {
