@@ -47,8 +47,10 @@ int RunMenu() {
   } catch (const SetupProblem& problem) {
     console.RestoreColours();
     std::cerr << "tallyset: " << problem.what << "\n";
+    return 1;
   }
-  return 0;
+  // A script learns that a change it asked for was not saved.
+  return console.AllSaved() ? 0 : 1;
 }
 
 int RunResults(ResultsStyle style) {
@@ -68,9 +70,8 @@ int RunCheck() {
 }
 
 int RunReset() {
-  // A scheduled job run in the wrong directory must not start a poll there.
-  if (!FileExists("sysop.cfg") && !FileExists("votes.dat")) {
-    std::cerr << "tallyset: not a door directory: no sysop.cfg / votes.dat here\n";
+  if (std::string reason = NotADoorDirectory(); !reason.empty()) {
+    std::cerr << "tallyset: " << reason << "\n";
     return 1;
   }
   ResetOutcome outcome = ResetPoll(LocalNow(), Pause);

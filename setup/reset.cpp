@@ -80,6 +80,11 @@ ResetOutcome ResetUnderLock(const std::tm& now) {
 
 }  // namespace
 
+std::string NotADoorDirectory() {
+  if (FileExists("sysop.cfg") || FileExists("votes.dat")) return "";
+  return "not a door directory: no sysop.cfg / votes.dat here";
+}
+
 std::string PollDate(const std::tm& now) {
   return Stamp(now, "%m-%d-%Y");
 }

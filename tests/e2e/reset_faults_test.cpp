@@ -2,7 +2,8 @@
 // that opens or changes a file once it goes for the poll's lock; strace injects the kill
 // or the error at exactly that call. Whatever the moment, the next holder of the lock
 // finds the old round or the new one, never a mix, and history/ keeps the ended round
-// once or not at all.
+// once or not at all. And the menu on a full disk: a script learns from the exit code
+// that a change it asked for was not saved.
 #include <signal.h>
 #include <unistd.h>
 
@@ -208,5 +209,40 @@ TEST_F(ResetFaultsTest, FullDiskAtEveryWriteResetsWholeOrNotAtAllAndSaysSo) {
     }
   }
 }
+
+struct FullDiskCase {
+  const char* name;
+  const char* script;
+  const char* renamesFailing;  // strace's when= of the failing renames
+  int exitCode;
+  const char* told;
+};
+
+constexpr FullDiskCase kFullDisk[] = {
+    {"Toggle", "4\n\n5\n", "1+", 1, "ldisplay.dat could not be written: the disk is full."},
+    {"Reset", "1\n\n5\n", "1+", 1, "The door was not reset: "},
+    {"PictureListLeftUnsaved", "2\n12\n\n13\n5\n", "1+", 1, "sysop.cfg could not be saved"},
+    {"PictureListInputEnds", "2\n12\n\n", "1+", 1, "sysop.cfg could not be saved"},
+    {"PictureListSavedOnRetry", "2\n12\n\n12\n5\n", "1", 0, "sysop.cfg could not be saved"},
+    {"DoorConfigLeftUnsaved", "3\n5\n\n6\n5\n", "1+", 1, "tallymo.cfg could not be saved"},
+};
+
+class FullDiskMenuTest : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDiskMenuTest, ExitCodeTellsAScriptWhetherEveryChangeWasSaved) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  const FullDiskCase& test = GetParam();
+  ScratchDoor dir;
+  TallysetRun run = RunProgram(
+      dir.Path(),
+      {"/usr/bin/strace", "-o", "/dev/null", "-e", "trace=rename", "-e",
+       std::string("inject=rename:error=ENOSPC:when=") + test.renamesFailing, TALLYSET_BINARY},
+      test.script);
+  EXPECT_EQ(run.exitCode, test.exitCode) << run.out << run.err;
+  EXPECT_NE(run.out.find(test.told), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, FullDiskMenuTest, ::testing::ValuesIn(kFullDisk),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -248,7 +248,7 @@ TEST_F(TallysetTest, EndOfInputAtEveryPromptQuitsDroppingUnsavedEdits) {
 TEST_F(TallysetTest, MissingFileEndsWithItsNameAndRemedy) {
   dir.Remove("tallymo.cfg");
   TallysetRun run = Run("3\n5\n");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, Menu("3"));
   EXPECT_EQ(run.err, "tallyset: tallymo.cfg (the door configuration) was not found in " +
                          dir.Path() +

@@ -43,9 +43,9 @@ class ResetJournalTest : public DoorTest {
 // What a holder killed at each stage of a reset leaves, and the next holder's redo.
 struct CrashState {
   const char* stage;
-  bool copyBegun;       // the copy folder holds part of the round
-  bool copyRenamed;     // the copy is whole under its own name
-  int filesReplaced;    // of votes.dat, voters.dat, tallymo.log, in that order
+  bool copyBegun;     // the copy folder holds part of the round
+  bool copyRenamed;   // the copy is whole under its own name
+  int filesReplaced;  // of votes.dat, voters.dat, tallymo.log, in that order
 };
 
 class CrashStateTest : public ResetJournalTest, public ::testing::WithParamInterface<CrashState> {};

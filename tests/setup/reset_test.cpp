@@ -144,4 +144,23 @@ TEST_F(ResetTest, MenuResetShowsItsPromptAndABusyPollItsReason) {
   EXPECT_EQ(ReadFile("voters.dat"), Lines({"NOBODY", "ANN"}));
 }
 
+// The menu refuses a directory that is no door directory, as --reset does.
+TEST_F(ResetTest, MenuResetOutsideADoorDirectoryStartsNoPoll) {
+  std::remove("sysop.cfg");
+  std::remove("votes.dat");
+  std::remove("voters.dat");
+  std::istringstream in("1\n\n5\n");
+  std::ostringstream out;
+  SetupConsole console(in, out, false, true);
+  RunSetupMenu(console, World());
+  EXPECT_NE(out.str().find("The door was not reset: not a door directory: no sysop.cfg / "
+                           "votes.dat here.\nPress [ENTER]\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_FALSE(console.AllSaved());
+  EXPECT_FALSE(std::filesystem::exists("votes.dat"));
+  EXPECT_FALSE(std::filesystem::exists("voters.dat"));
+  EXPECT_FALSE(std::filesystem::exists("history"));
+}
+
 }  // namespace
