@@ -307,6 +307,38 @@ TEST_F(TallysetTest, CheckPassesAWellDirectoryAndFailsABrokenOne) {
             "source tree).\n1 problem found.\n");
 }
 
+// A BBS whose door line is "tallymo tallymo.cfg -N%n": line 1 names every node's drop file.
+TEST_F(TallysetTest, CheckFollowsANodePatternAndTheDoorsWords) {
+  std::string pattern = dir.PathOf("bbs/node%NODE%/PCBOARD.SYS");
+  dir.Write("tallymo.cfg", CrLfText({pattern, "BBS", "Sam", "Sysop"}));
+  TallysetRun run = Run("", {"--check"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("Problem: no node folder matches the drop file's pattern " + pattern +
+                         " (tallymo.cfg line 1).\n"),
+            std::string::npos)
+      << run.out;
+  fs::create_directories(dir.PathOf("bbs/node1"));
+  fs::create_directories(dir.PathOf("bbs/node2"));
+  dir.Write("bbs/node1/PCBOARD.SYS", "x");
+  dir.Write("bbs/node1/USERS.SYS", "x");
+  dir.Write("bbs/node2/PCBOARD.SYS", "x");  // written alone, as WWIV does
+  run = Run("", {"--check"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "Problem: PCBOARD.DAT (and USERS.SYS) beside the drop file PCBOARD.SYS in " +
+                         dir.PathOf("bbs/node2") +
+                         " is missing.\n    Fix: the door reads PCBOARD.SYS with PCBOARD.DAT and "
+                         "the user file it names, or with USERS.SYS: have the BBS write it there, "
+                         "or pick another drop file in its set-up (tallymo.cfg line 1).\n"
+                         "1 problem found.\n");
+  EXPECT_EQ(Run("", {"--check", "-N1"}).exitCode, 0);
+  dir.Write("tallymo.cfg", CrLfText({"", "BBS", "Sam", "Sysop"}));
+  run = Run("", {"--check", "-D" + dir.PathOf("bbs/node%NODE%/PCBOARD.SYS"), "-N1"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "Note: tallymo.cfg line 1 names no drop file; it is not used, as -D names the drop "
+            "file.\nNo problems found.\n");
+}
+
 TEST_F(TallysetTest, ResetWordForScheduledJobs) {
   dir.Write("voters.dat", CrLfText({"NOBODY", "ANN"}));
   TallysetRun run = Run("", {"--reset"});
@@ -347,8 +379,9 @@ TEST_F(TallysetTest, ResetWordOutsideADoorDirectoryFailsAndWritesNothing) {
 TEST_F(TallysetTest, HelpVersionAndUnknownWords) {
   TallysetRun help = Run("", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind(
-                "Usage: tallyset [--results[=ansi] | --check | --reset | --version | --help]\n", 0),
+  EXPECT_EQ(help.out.rfind("Usage: tallyset [--results[=ansi] | --check [-D<path>] [-N<n>] | "
+                           "--reset | --version |\n                 --help]\n",
+                           0),
             0u);
   EXPECT_NE(help.out.find("\n  --version        prints the version\n"), std::string::npos);
   TallysetRun version = Run("", {"--version"});
@@ -358,6 +391,7 @@ TEST_F(TallysetTest, HelpVersionAndUnknownWords) {
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err.rfind("tallyset: unknown words on the command line\nUsage:", 0), 0u);
+  EXPECT_EQ(Run("", {"--check", "-X1"}).exitCode, 2) << "only the door's -D and -N";
 }
 
 TEST_F(TallysetTest, AfterAResetTheDoorShowsZeroCountsAndNobodyHasVoted) {
