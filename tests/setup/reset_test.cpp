@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "pollfiles/poll_lock.h"
+#include "pollfiles/reset_journal.h"
 #include "pollfiles/vote_journal.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -94,6 +96,22 @@ TEST_F(ResetRound, UnfinishedVoteIsFinishedIntoTheEndedRound) {
   EXPECT_EQ(ReadFile(outcome.historyDir + "/votes.dat"),
             Lines({"4", "1", "1", "0", "0", "0", "0", "0", "0", "2"}));
   EXPECT_EQ(ReadFile("votes.dat"), kZeroVotes);
+}
+
+// A reset a killed tallyset left is the one asked for again: it is finished, and no second
+// folder keeps the new round's empty files.
+TEST_F(ResetRound, UnfinishedResetIsFinishedInsteadOfStartingAnother) {
+  ResetJournal killed{"history/2024-04-30-235959", "04-30-2024"};
+  WriteResetJournal(killed);
+  ResetOutcome outcome = Reset();
+  ASSERT_TRUE(outcome.done) << outcome.reason;
+  EXPECT_EQ(outcome.historyDir, killed.folder);
+  ExpectKept(killed.folder);
+  EXPECT_EQ(ReadFile("tallymo.log"), "LOG reset on 04-30-2024\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("history"),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_FALSE(VoteJournalPending());
 }
 
 TEST_F(ResetRound, UnreadableRoundFileResetsNothing) {
