@@ -245,6 +245,41 @@ TEST_F(TallysetTest, EndOfInputAtEveryPromptQuitsDroppingUnsavedEdits) {
   }
 }
 
+// A number from /proc/<pid>/<file>: the value after `key`, -1 when it is not there.
+long ProcValue(pid_t pid, const std::string& file, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  }
+  return -1;
+}
+
+// Input that is one endless line: tallyset keeps only the line's first bytes.
+TEST_F(TallysetTest, EndlessAnswerLineFromDevZeroStaysSmall) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/zero", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+  std::string binary = TALLYSET_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  constexpr long kRead = 32L << 20;  // many thousand times the line bound
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ProcValue(pid, "io", "rchar: ") < kRead && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  long readBytes = ProcValue(pid, "io", "rchar: ");
+  long peakKb = ProcValue(pid, "status", "VmHWM:");
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ASSERT_GE(readBytes, kRead) << "tallyset stopped reading";
+  EXPECT_LT(peakKb * 1024, kRead) << "the endless line was kept in memory";
+}
+
 TEST_F(TallysetTest, MissingFileEndsWithItsNameAndRemedy) {
   dir.Remove("tallymo.cfg");
   TallysetRun run = Run("3\n5\n");
