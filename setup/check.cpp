@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -272,6 +271,10 @@ void CheckDropFile(const std::string& path, const DropFileSource& source, Proble
 
 constexpr const char* kNodeMarker = "%NODE%";
 
+bool IsDigitByte(char c) {
+  return c >= '0' && c <= '9';
+}
+
 std::string FillNode(std::string text, const std::string& node) {
   for (size_t at = UpperCase(text).find(kNodeMarker); at != std::string::npos;
        at = UpperCase(text).find(kNodeMarker, at + node.size())) {
@@ -283,15 +286,11 @@ std::string FillNode(std::string text, const std::string& node) {
 // The node number that makes `entry` the `pattern` component (its %NODE% a run of digits,
 // the rest as written, letter case ignored); "" when it does not match.
 std::string NodeOfEntry(const std::string& pattern, const std::string& entry) {
-  std::string upper = UpperCase(pattern);
-  size_t at = upper.find(kNodeMarker);
-  std::string before = upper.substr(0, at), after = upper.substr(at + 6);
+  std::string before = UpperCase(pattern).substr(0, UpperCase(pattern).find(kNodeMarker));
   std::string name = UpperCase(entry);
-  if (!name.starts_with(before) || name.size() < before.size() + 1) return "";
+  if (!name.starts_with(before)) return "";
   size_t end = before.size();
-  while (end < name.size() && end - before.size() < 9 &&
-         std::isdigit(static_cast<unsigned char>(name[end])))
-    ++end;
+  while (end < name.size() && end - before.size() < 9 && IsDigitByte(name[end])) ++end;
   std::string node = entry.substr(before.size(), end - before.size());
   if (node.empty() || UpperCase(FillNode(pattern, node)) != name) return "";
   return node;
