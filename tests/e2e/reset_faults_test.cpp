@@ -92,20 +92,27 @@ std::unique_ptr<ScratchDoor> RoundWithVotes() {
   return dir;
 }
 
+// strace running tallyset with `words`; the leak checker of a sanitizer build cannot work
+// under a tracer, so it is off there.
+std::vector<std::string> Traced(const std::string& output, const std::vector<std::string>& words) {
+  std::vector<std::string> program = {"/usr/bin/strace", "-o", output, "-E",
+                                      "ASAN_OPTIONS=detect_leaks=0"};
+  program.insert(program.end(), words.begin(), words.end());
+  program.push_back(TALLYSET_BINARY);
+  return program;
+}
+
 TallysetRun TracedReset(const ScratchDoor& dir, const std::vector<std::string>& straceWords) {
-  std::vector<std::string> program = {"/usr/bin/strace", "-o", dir.PathOf("strace.out")};
-  program.insert(program.end(), straceWords.begin(), straceWords.end());
-  program.insert(program.end(), {TALLYSET_BINARY, "--reset"});
+  std::vector<std::string> program = Traced(dir.PathOf("strace.out"), straceWords);
+  program.push_back("--reset");
   return RunProgram(dir.Path(), program, "");
 }
 
 // The changing calls of a whole reset from the opening of tallymo.lck on.
 std::vector<Call> ResetCalls() {
   auto dir = RoundWithVotes();
-  std::vector<std::string> program = {
-      "/usr/bin/strace", "-o",     dir->PathOf("strace.out"), "-e", "trace=" + TraceSet(),
-      TALLYSET_BINARY,   "--reset"};
-  EXPECT_EQ(RunProgram(dir->Path(), program, "").exitCode, 0);
+  TallysetRun run = TracedReset(*dir, {"-e", "trace=" + TraceSet()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   std::map<std::string, int> seen;
   std::vector<Call> calls;
   for (const std::string& line : SplitLines(dir->Read("strace.out"))) {
@@ -235,8 +242,8 @@ TEST_P(FullDiskMenuTest, ExitCodeTellsAScriptWhetherEveryChangeWasSaved) {
   ScratchDoor dir;
   TallysetRun run = RunProgram(
       dir.Path(),
-      {"/usr/bin/strace", "-o", "/dev/null", "-e", "trace=rename", "-e",
-       std::string("inject=rename:error=ENOSPC:when=") + test.renamesFailing, TALLYSET_BINARY},
+      Traced("/dev/null", {"-e", "trace=rename", "-e",
+                           std::string("inject=rename:error=ENOSPC:when=") + test.renamesFailing}),
       test.script);
   EXPECT_EQ(run.exitCode, test.exitCode) << run.out << run.err;
   EXPECT_NE(run.out.find(test.told), std::string::npos) << run.out;
