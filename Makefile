@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # WERROR=ON makes compiler warnings errors (CI sets it).
 WERROR ?= OFF
 
-.PHONY: all configure build test run bench sanitize fuzz package clean
+.PHONY: all configure build test run bench sanitize faults fuzz package clean
 
 all: build
 
@@ -28,6 +28,13 @@ bench: build
 
 sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_ARGS=-DTALLYMO_SANITIZE=ON
+
+# The fault campaigns of `make test` (kills and full disks during votes and resets) run
+# FAULT_ROUNDS times over, each random campaign with a new seed.
+FAULT_ROUNDS ?= 20
+faults: build
+	$(BUILD)/tests/e2e_tests --gtest_filter='VoteFaultsTest.*:HeldLockTest.*:ResetFaultsTest.*:*FullDiskMenuTest.*' \
+	  --gtest_repeat=$(FAULT_ROUNDS) --gtest_brief=1
 
 # The fuzz targets (clang, libFuzzer): each runs FUZZ_SECONDS, FUZZ_JOBS at a time.
 FUZZ_BUILD ?= build-fuzz

@@ -9,6 +9,7 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "pollfiles/poll_files.h"
+#include "pollfiles/reset_journal.h"
 #include "pollfiles/vote_journal.h"
 
 namespace {
@@ -34,11 +35,14 @@ bool TryLock(int fd) {
 }
 
 // Everything a new holder does before it changes a file. Who holds the lock is written
-// into the lock file, for the sysop and for tallyset.
-void SetUpAsHolder(int fd) {
+// into the lock file, for the sysop and for tallyset. The journal holds a vote or a reset,
+// never both; the folder of a finished reset is given back.
+std::string SetUpAsHolder(int fd) {
   RecordLockHolder(fd);
+  std::optional<std::string> reset = FinishPendingReset();
   FinishPendingVote();
   RemoveStaleTemporaries();
+  return reset.value_or("");
 }
 
 }  // namespace
@@ -55,7 +59,7 @@ PollLock::PollLock(double patienceSeconds, const std::function<void(double secon
       }
       pause(kTrySeconds);
     }
-    SetUpAsHolder(fd);
+    finishedReset_ = SetUpAsHolder(fd);
   } catch (...) {
     CloseLockFile(fd);  // a pause that ends the wait (a hang-up) or a failed redo lets go
     throw;

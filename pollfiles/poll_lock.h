@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 
-// The journal of a vote being counted, in the door directory beside the lock file.
+// The journal of a vote being counted or a reset under way, in the door directory beside
+// the lock file.
 inline constexpr const char* kVoteJournalFile = "tallymo.jnl";
 
 // Holds tallymo.lck (an exclusive lock on the whole file) for as long as it lives.
-// Taking it first finishes a vote that a crashed holder left journalled, then removes the
-// temporary files of the poll's files that a dead process left behind. A lock file that
-// cannot be opened, or a journalled vote that cannot be finished, is a Fault.
+// Taking it first finishes a vote or a reset that a crashed holder left journalled, then
+// removes the temporary files of the poll's files that a dead process left behind. A lock
+// file that cannot be opened, or a journalled change that cannot be finished, is a Fault.
 class PollLock {
  public:
   // Tries for the lock without blocking; between tries calls pause(seconds) (which may
@@ -23,12 +24,15 @@ class PollLock {
   PollLock(const PollLock&) = delete;
   PollLock& operator=(const PollLock&) = delete;
   bool Held() const;
+  // The history folder of a reset this holder found unfinished and finished; "" if none.
+  const std::string& FinishedReset() const { return finishedReset_; }
 
  private:
   int fd_ = -1;
+  std::string finishedReset_;
 };
 
 // The process id recorded by the current holder of tallymo.lck, when someone holds it.
 std::optional<int> PollLockHolder();
-// True when a vote journal is waiting to be finished (a holder crashed mid-vote).
+// True when a journal is waiting to be finished (a holder crashed mid-vote or mid-reset).
 bool VoteJournalPending();

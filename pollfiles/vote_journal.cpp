@@ -104,12 +104,19 @@ void WriteVoteJournal(const VoteJournal& vote) {
   ThrowOnWriteError(ReplaceFile(PollFilePath(kVoteJournalFile), text), kVoteJournalFile);
 }
 
-std::optional<VoteJournal> ReadVoteJournal() {
+std::optional<std::vector<std::string>> ReadJournalLines() {
   std::string path = ResolvePath(kVoteJournalFile);
   if (path.empty()) return std::nullopt;
   errno = 0;
   std::optional<std::vector<std::string>> lines = ReadTextLines(path);
   if (!lines) ThrowFileError(errno, kVoteJournalFile);
+  return lines;
+}
+
+std::optional<VoteJournal> ReadVoteJournal() {
+  std::optional<std::vector<std::string>> lines = ReadJournalLines();
+  if (!lines) return std::nullopt;
+  if (!lines->empty() && (*lines)[0] == kResetJournalMark) return std::nullopt;
   // The journal only ever appears whole (it is renamed into place): anything short of its
   // lines or its size is damage, and guessing at a vote would be worse than stopping.
   const std::string& size = lines->size() > 0 ? (*lines)[0] : "";

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct VoteJournal {
   uint64_t votersSize = 0;            // the size of voters.dat before the name was added
@@ -24,9 +25,16 @@ std::string VoterLine(const std::string& path, uint64_t listSize, const std::str
 // The size of voters.dat at `path` (0 when it is missing); a Fault when it cannot be read.
 uint64_t VoterListSize(const std::string& path);
 
+// The first line of a reset's journal (a vote's begins with a size): the one journal file
+// holds either, as only one change is ever under way.
+inline constexpr const char* kResetJournalMark = "RESET";
+// The journal's lines; nullopt when there is none, a Fault when it cannot be read.
+std::optional<std::vector<std::string>> ReadJournalLines();
+
 // Writes the journal and flushes it and the directory to disk (a Fault when that fails).
 void WriteVoteJournal(const VoteJournal& vote);
-// The journal left waiting, nullopt when there is none; a damaged one is a Fault.
+// The vote journal left waiting, nullopt when there is none or the journal is a reset's;
+// a damaged one is a Fault.
 std::optional<VoteJournal> ReadVoteJournal();
 // Brings voters.dat and votes.dat to the state the journal records; running it again, or
 // after part of it ran, gives the same files. A Fault when a file cannot be written.

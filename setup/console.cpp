@@ -1,5 +1,6 @@
 #include "setup/console.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -7,6 +8,7 @@
 #include <ostream>
 
 #include "base/text.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -23,6 +25,35 @@ bool SkipDigits(const std::string& text, size_t& at) {
   return at > start;
 }
 
+// Whether a number the double cannot hold is too large (not too small): its first digit
+// that is not 0 stands at a power of ten that the exponent does not take below 0.
+bool OutOfRangeIsLarge(const std::string& text, size_t mantissaEnd) {
+  size_t point = text.find('.');
+  if (point == std::string::npos || point > mantissaEnd) point = mantissaEnd;
+  size_t first = text.find_first_of("123456789");
+  if (first == std::string::npos || first >= mantissaEnd) return false;  // all zeros
+  long power =
+      first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
+  long exponent = 0;
+  for (size_t at = mantissaEnd + 1; at < text.size(); ++at) {
+    if (IsDigit(text[at])) exponent = std::min(exponent * 10 + (text[at] - '0'), 1L << 40);
+  }
+  bool negative = mantissaEnd + 1 < text.size() && text[mantissaEnd + 1] == '-';
+  return power + (negative ? -exponent : exponent) >= 0;
+}
+
+// One answer line, bounded as the door's file lines are: its first kMaxLineBytes bytes
+// kept, the rest up to its line end skipped (an endless line costs no memory). False at
+// the end of input with nothing read.
+bool BoundedLine(std::istream& in, std::string& line) {
+  line.clear();
+  for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+    if (c == '\n') return true;
+    if (line.size() < kMaxLineBytes) line += static_cast<char>(c);
+  }
+  return !line.empty();
+}
+
 }  // namespace
 
 bool ParseNumberAnswer(const std::string& answer, double& value) {
@@ -37,6 +68,7 @@ bool ParseNumberAnswer(const std::string& answer, double& value) {
     digits = SkipDigits(text, at) || digits;
   }
   if (!digits) return false;
+  size_t mantissaEnd = at;
   if (at < text.size() &&
       (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' || text[at] == 'd')) {
     text[at++] = 'e';  // BASIC's double-precision exponent letter reads like E
@@ -46,9 +78,12 @@ bool ParseNumberAnswer(const std::string& answer, double& value) {
   if (at != text.size()) return false;
   size_t start = text[0] == '+' ? 1 : 0;
   auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
-  // A value too large for the number is refused like any other bad answer.
-  if (result.ec == std::errc::result_out_of_range && std::fabs(value) > 1) return false;
-  if (result.ec == std::errc::result_out_of_range) value = 0;
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too small to tell from 0 is 0; too large for the number is refused like any other
+    // bad answer.
+    value = 0;
+    return !OutOfRangeIsLarge(text, mantissaEnd);
+  }
   // Answers are single-precision numbers, as the picture count is.
   return std::fabs(value) <= std::numeric_limits<float>::max();
 }
@@ -85,7 +120,7 @@ void SetupConsole::RestoreColours() {
 std::string SetupConsole::ReadAnswer(const std::string& prompt) {
   out_ << prompt << std::flush;
   std::string line;
-  if (!std::getline(in_, line) && line.empty()) {
+  if (!BoundedLine(in_, line)) {
     out_ << '\n';  // the prompt's line is ended before the utility quits
     throw EndOfInput{};
   }
@@ -95,9 +130,16 @@ std::string SetupConsole::ReadAnswer(const std::string& prompt) {
 }
 
 double SetupConsole::AskNumber(const std::string& prompt) {
+  return AskNumberIn(prompt, -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity());
+}
+
+double SetupConsole::AskNumberIn(const std::string& prompt, double low, double high) {
   for (;;) {
     double value = 0;
-    if (ParseNumberAnswer(ReadAnswer(prompt), value)) return value;
+    if (ParseNumberAnswer(ReadAnswer(prompt), value) && value >= low && value <= high) {
+      return value;
+    }
     WriteLine(kRedo);
   }
 }

@@ -24,11 +24,18 @@ class SetupConsole {
   // Number prompt: an empty answer is 0; anything else but a number is refused with
   // "Redo from start" and the prompt shown again.
   double AskNumber(const std::string& prompt);
+  // The same for a field that takes only low..high: a number outside is refused too.
+  double AskNumberIn(const std::string& prompt, double low, double high);
   // Text prompt: blanks at both ends dropped; a comma is refused as above unless the
   // whole answer is in double quotes, which are not kept.
   std::string AskText(const std::string& prompt);
   // Reads one answer and discards it.
   void AskEnter(const std::string& prompt);
+
+  // A change the sysop asked for was not saved (the sysop was told why); a script learns
+  // it from the exit code.
+  void NoteUnsaved() { allSaved_ = false; }
+  bool AllSaved() const { return allSaved_; }
 
  private:
   std::string ReadAnswer(const std::string& prompt);
@@ -37,6 +44,7 @@ class SetupConsole {
   std::ostream& out_;
   bool terminalOut_;
   bool echoAnswers_;
+  bool allSaved_ = true;
 };
 
 // The value of a number answer; false when the answer is not a number as a whole.

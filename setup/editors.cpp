@@ -76,33 +76,61 @@ void ShowDoorConfig(SetupConsole& console, const DoorConfig& config) {
   console.WriteLine("");
 }
 
+// An editor's save that failed and was not made good before the editor was left (without
+// saving, or at the end of input) is a change not saved.
+class SaveAttempts {
+ public:
+  explicit SaveAttempts(SetupConsole& console) : console_(console) {}
+  ~SaveAttempts() {
+    if (failed_) console_.NoteUnsaved();
+  }
+  SaveAttempts(const SaveAttempts&) = delete;
+  SaveAttempts& operator=(const SaveAttempts&) = delete;
+  bool Note(bool saved) {
+    failed_ = !saved;
+    return saved;
+  }
+
+ private:
+  SetupConsole& console_;
+  bool failed_ = false;
+};
+
 }  // namespace
 
 void EditPictureList(SetupConsole& console) {
   PictureList list = ReadPictureList();
+  SaveAttempts saves(console);
   for (;;) {
     ShowPictureList(console, list);
     double item = console.AskNumber("What number item to change ---> ");
     if (item == 1) {
-      list.count = static_cast<float>(console.AskNumber("Enter the total number of screens: "));
+      // The door shows at most ten pictures; a negative count would show none.
+      list.count = static_cast<float>(
+          console.AskNumberIn("Enter the total number of screens: ", 0, kPollPictures));
     }
     for (int screen = 1; screen <= kPollPictures; ++screen) {
       if (item == screen + 1) ChangeScreen(console, list, screen);
     }
-    if (item == kPictureSave && Saved(console, "sysop.cfg", SavePictureList(list))) return;
+    if (item == kPictureSave && saves.Note(Saved(console, "sysop.cfg", SavePictureList(list)))) {
+      return;
+    }
     if (item == kPictureNoSave) return;
   }
 }
 
 void EditDoorConfig(SetupConsole& console) {
   DoorConfig config = ReadDoorConfig();
+  SaveAttempts saves(console);
   for (;;) {
     ShowDoorConfig(console, config);
     double item = console.AskNumber("What number to change ---> ");
     for (size_t i = 0; i < config.lines.size(); ++i) {
       if (item == static_cast<double>(i + 1)) config.lines[i] = console.AskText(kConfigPrompts[i]);
     }
-    if (item == kConfigSave && Saved(console, "tallymo.cfg", SaveDoorConfig(config))) return;
+    if (item == kConfigSave && saves.Note(Saved(console, "tallymo.cfg", SaveDoorConfig(config)))) {
+      return;
+    }
     if (item == kConfigNoSave) return;
   }
 }

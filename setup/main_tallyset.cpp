@@ -17,13 +17,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tallyset [--results[=ansi] | --check | --reset | --version | --help]\n"
+    "Usage: tallyset [--results[=ansi] | --check [-D<path>] [-N<n>] | --reset | --version |\n"
+    "                 --help]\n"
     "Run it in the door directory; every file it uses is there.\n"
     "  (no word)        the setup menu: reset, picture list, door configuration, local display\n"
     "  --results        the standings: rank, description, votes, share and bar per picture\n"
     "  --results=ansi   the same as an ANSI screen (CP437, CR LF) for a BBS bulletin\n"
     "  --check          looks the door directory over; each problem with its fix\n"
-    "                   (exit code 0 when all is well, 1 otherwise)\n"
+    "                   (exit code 0 when all is well, 1 otherwise); -D<path> and -N<n>\n"
+    "                   as the BBS passes them to the door\n"
     "  --reset          resets the poll without the menu, the ended round kept in history/\n"
     "                   (exit code 0 when done, 1 when not, with the reason)\n"
     "  --version        prints the version\n"
@@ -47,8 +49,10 @@ int RunMenu() {
   } catch (const SetupProblem& problem) {
     console.RestoreColours();
     std::cerr << "tallyset: " << problem.what << "\n";
+    return 1;
   }
-  return 0;
+  // A script learns that a change it asked for was not saved.
+  return console.AllSaved() ? 0 : 1;
 }
 
 int RunResults(ResultsStyle style) {
@@ -61,16 +65,15 @@ int RunResults(ResultsStyle style) {
   }
 }
 
-int RunCheck() {
-  std::vector<CheckProblem> problems = CheckDoorDirectory();
+int RunCheck(const CheckWords& words) {
+  std::vector<CheckProblem> problems = CheckDoorDirectory(words);
   std::cout << CheckReport(problems) << std::flush;
-  return problems.empty() ? 0 : 1;
+  return FailureCount(problems) == 0 ? 0 : 1;
 }
 
 int RunReset() {
-  // A scheduled job run in the wrong directory must not start a poll there.
-  if (!FileExists("sysop.cfg") && !FileExists("votes.dat")) {
-    std::cerr << "tallyset: not a door directory: no sysop.cfg / votes.dat here\n";
+  if (std::string reason = NotADoorDirectory(); !reason.empty()) {
+    std::cerr << "tallyset: " << reason << "\n";
     return 1;
   }
   ResetOutcome outcome = ResetPoll(LocalNow(), Pause);
@@ -89,7 +92,10 @@ int main(int argc, char** argv) {
   std::string word = argv[1];
   if (argc == 2 && word == "--results") return RunResults(ResultsStyle::kPlain);
   if (argc == 2 && word == "--results=ansi") return RunResults(ResultsStyle::kAnsi);
-  if (argc == 2 && word == "--check") return RunCheck();
+  CheckWords checkWords;
+  if (word == "--check" && ParseCheckWords({argv + 2, argv + argc}, checkWords)) {
+    return RunCheck(checkWords);
+  }
   if (argc == 2 && word == "--reset") return RunReset();
   if (argc == 2 && word == "--version") {
     std::cout << "tallyset " << kTallymoVersion << "\n";

@@ -44,11 +44,14 @@ void RunSetupMenu(SetupConsole& console, const SetupWorld& world) {
 
 void ResetDoor(SetupConsole& console, const SetupWorld& world) {
   console.ClearScreen();
-  ResetOutcome outcome = ResetPoll(world.now(), NoticingPause(console, world));
+  std::string refused = NotADoorDirectory();
+  ResetOutcome outcome = refused.empty() ? ResetPoll(world.now(), NoticingPause(console, world))
+                                         : ResetOutcome{false, refused + ".", ""};
   if (outcome.done) {
     console.AskEnter("Door Reset -- Press [ENTER]");
     return;
   }
+  console.NoteUnsaved();
   console.WriteLine("The door was not reset: " + outcome.reason);
   console.AskEnter("Press [ENTER]");
 }
@@ -57,6 +60,7 @@ void ToggleLocalDisplay(SetupConsole& console) {
   console.ClearScreen();
   int value = ReadLocalDisplay() == -1 ? 0 : -1;
   if (FileError error = SaveLocalDisplay(value)) {
+    console.NoteUnsaved();
     console.WriteLine("ldisplay.dat could not be written: " + FileErrorText(error) + ".");
   } else {
     console.WriteLine(std::string("Local display now toggled ") + (value == -1 ? "ON" : "OFF") +

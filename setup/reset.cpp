@@ -1,27 +1,17 @@
 #include "setup/reset.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <system_error>
-#include <vector>
 
 #include "base/fault.h"
 #include "platform/files.h"
 #include "pollfiles/poll_files.h"
 #include "pollfiles/poll_lock.h"
+#include "pollfiles/reset_journal.h"
 #include "pollfiles/vote_journal.h"
 #include "setup/setup_files.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr const char* kCrLf = "\r\n";
-// The files a round consists of, in the order a reset rewrites them: the tallies before
-// the voter list, so a reset cut short leaves old voters barred from zero tallies (a vote
-// lost) rather than free to vote again on the old counts (a vote counted twice).
-const std::vector<std::string> kRoundFiles = {"votes.dat", "voters.dat", "tallymo.log"};
 
 std::string Stamp(const std::tm& now, const char* format) {
   char text[32];
@@ -29,57 +19,12 @@ std::string Stamp(const std::tm& now, const char* format) {
   return text;
 }
 
-std::string Failed(const std::string& name, int code) {
-  return name + " could not be written: " + FileErrorText(code) + ".";
+std::string FileOf(const Fault& fault) {
+  return fault.file ? fault.file : "a file";
 }
 
-// A new folder under history/ for this round; "" (with `reason`) when none could be made.
-std::string MakeHistoryFolder(const std::tm& now, std::string& reason) {
-  std::string base = "history/" + Stamp(now, "%Y-%m-%d-%H%M%S");
-  std::error_code error;
-  fs::create_directories("history", error);
-  for (int n = 1; !error; ++n) {
-    std::string folder = n == 1 ? base : base + "-" + std::to_string(n);
-    if (fs::create_directory(folder, error)) return folder;
-  }
-  reason = "the history folder could not be made: " + error.message() + ".";
-  return "";
-}
-
-// The file's bytes however long it has grown (the log gains a record every logon), read
-// in pieces; nullopt when it cannot be read.
-std::optional<std::string> WholeFile(const std::string& path) {
-  FileReader file(path);
-  if (!file.IsOpen()) return std::nullopt;
-  std::string bytes;
-  for (std::string piece; !(piece = file.Read(1 << 16)).empty();) bytes += piece;
-  if (file.Failed()) return std::nullopt;
-  return bytes;
-}
-
-// Copies the round's files that exist into `folder`; false (with `reason`) on a failure.
-bool KeepRound(const std::string& folder, std::string& reason) {
-  for (const std::string& name : kRoundFiles) {
-    std::string path = ResolvePath(name);
-    if (path.empty()) continue;  // nothing of it to keep
-    std::optional<std::string> bytes;
-    if (IsPlainFile(path)) bytes = WholeFile(path);
-    if (!bytes) {
-      reason = name + " is not a regular file that can be read; nothing was reset.";
-      return false;
-    }
-    if (FileError error = ReplaceFile(folder + "/" + name, *bytes)) {
-      reason = "the copy in " + folder + " failed (" + Failed(name, error) + ") Nothing was reset.";
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string NewRoundText(const std::string& name, const std::tm& now) {
-  if (name == "tallymo.log") return "LOG reset on " + PollDate(now) + kCrLf;
-  if (name == "voters.dat") return std::string("NOBODY") + kCrLf;
-  return TalliesText({});
+std::string Failed(const Fault& fault) {
+  return FileOf(fault) + " could not be written: " + FileErrorText(fault.code) + ".";
 }
 
 std::string BusyReason() {
@@ -93,26 +38,57 @@ std::string BusyReason() {
          std::to_string(static_cast<int>(kResetLockPatienceSeconds)) + " seconds.";
 }
 
+// The ended round is copied whole before any live file changes, so a failed copy resets
+// nothing and leaves no folder behind.
+ResetOutcome KeepRound(const ResetJournal& reset) {
+  try {
+    KeepEndedRound(reset);
+    return ResetOutcome{true, "", reset.folder};
+  } catch (const Fault& fault) {
+    std::string reason = "the copy in " + reset.folder + " failed (" + FileOf(fault) + ": " +
+                         FileErrorText(fault.code) + ")";
+    if (UndoReset(reset)) return ResetOutcome{false, reason + ". Nothing was reset.", ""};
+    return ResetOutcome{false,
+                        reason +
+                            " and tallymo.jnl could not be removed: the next door or "
+                            "tallyset to take the poll's lock finishes the reset.",
+                        ""};
+  }
+}
+
 ResetOutcome ResetUnderLock(const std::tm& now) {
-  ResetOutcome outcome;
-  outcome.historyDir = MakeHistoryFolder(now, outcome.reason);
-  if (outcome.historyDir.empty() || !KeepRound(outcome.historyDir, outcome.reason)) {
-    return outcome;
+  if (std::optional<std::string> name = UnreadableRoundFile()) {
+    return ResetOutcome{false,
+                        *name + " is not a regular file that can be read; nothing was reset.", ""};
   }
-  std::string doneSoFar;
-  for (const std::string& name : kRoundFiles) {
-    if (FileError error = ReplaceFile(PollFilePath(name), NewRoundText(name, now))) {
-      outcome.reason = Failed(name, error) +
-                       (doneSoFar.empty() ? " Nothing was reset." : doneSoFar + " was reset.");
-      return outcome;
-    }
-    doneSoFar += (doneSoFar.empty() ? "" : ", ") + name;
+  ResetJournal reset = PlanReset(Stamp(now, "%Y-%m-%d-%H%M%S"), PollDate(now));
+  try {
+    WriteResetJournal(reset);
+  } catch (const Fault& fault) {
+    return ResetOutcome{false, Failed(fault) + " Nothing was reset.", ""};
   }
-  outcome.done = true;
+  ResetOutcome outcome = KeepRound(reset);
+  if (!outcome.done) return outcome;
+  try {
+    StartNewRound(reset);
+    RemoveVoteJournal();
+  } catch (const Fault& fault) {
+    // The journal stays: the next holder of the lock starts the new round, never a mix.
+    return ResetOutcome{false,
+                        Failed(fault) + " The ended round is kept in " + reset.folder +
+                            "; the next door or tallyset to take the poll's lock finishes "
+                            "the reset.",
+                        reset.folder};
+  }
   return outcome;
 }
 
 }  // namespace
+
+std::string NotADoorDirectory() {
+  if (FileExists("sysop.cfg") || FileExists("votes.dat")) return "";
+  return "not a door directory: no sysop.cfg / votes.dat here";
+}
 
 std::string PollDate(const std::tm& now) {
   return Stamp(now, "%m-%d-%Y");
@@ -122,11 +98,13 @@ ResetOutcome ResetPoll(const std::tm& now, const std::function<void(double)>& pa
   try {
     PollLock lock(kResetLockPatienceSeconds, pause);
     if (!lock.Held()) return ResetOutcome{false, BusyReason(), ""};
+    // A reset left unfinished was this one's: no holder came since, so the round it ended
+    // is the one now asked for, and a second reset would only archive an empty round.
+    if (!lock.FinishedReset().empty()) return ResetOutcome{true, "", lock.FinishedReset()};
     return ResetUnderLock(now);
   } catch (const Fault& fault) {
     std::string file = fault.file ? std::string(" (") + fault.file + ")" : "";
     return ResetOutcome{
-        false, "the poll's lock or vote journal" + file + ": " + FileErrorText(fault.code) + ".",
-        ""};
+        false, "the poll's lock or journal" + file + ": " + FileErrorText(fault.code) + ".", ""};
   }
 }

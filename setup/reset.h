@@ -15,9 +15,15 @@ inline constexpr double kResetLockPatienceSeconds = 20;
 
 // Under the poll's lock (waiting up to 20 seconds of `pause`, and finishing a journalled
 // vote first), copies votes.dat, voters.dat and tallymo.log into a new folder
-// history/<yyyy-mm-dd-hhmmss>[-n]/ named after `now`, then replaces tallymo.log by the
-// "LOG reset on" line, voters.dat by NOBODY and votes.dat by ten zeros.
+// history/<yyyy-mm-dd-hhmmss>[-n]/ named after `now`, then replaces votes.dat by ten
+// zeros, voters.dat by NOBODY and tallymo.log by the "LOG reset on" line, all as one
+// journalled change (see pollfiles/reset_journal.h). A reset that a killed tallyset left
+// unfinished is finished instead of starting another.
 ResetOutcome ResetPoll(const std::tm& now, const std::function<void(double)>& pause);
+
+// A scheduled job or a sysop in the wrong directory must not start a poll there: a door
+// directory holds sysop.cfg or votes.dat. When it is not one, the reason ("" when it is).
+std::string NotADoorDirectory();
 
 // Today as mm-dd-yyyy, the poll files' date form.
 std::string PollDate(const std::tm& now);

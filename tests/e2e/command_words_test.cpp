@@ -83,7 +83,7 @@ const WordsCase kWordsCases[] = {
     {"NoWords", "", 2, "", kUsageStart},
     {"ShortHelp", "-h", 0, kUsageStart, ""},
     {"Help", "--help", 0, kUsageStart, ""},
-    {"UnknownDoubleDashWord", "--render", 2, "", "tallymo: unknown word --render\nUsage: "},
+    {"UnknownDoubleDashWord", "--colour", 2, "", "tallymo: unknown word --colour\nUsage: "},
     {"LocalWithoutATerminal", "LOCAL", 2, "", "tallymo LOCAL needs a terminal\n"},
     {"LocalAfterAPathWithoutATerminal", "tallymo.cfg LOCAL", 2, "",
      "tallymo LOCAL needs a terminal\n"},

@@ -18,81 +18,11 @@
 
 #include "tallymo_version.h"
 #include "tests/e2e/e2e_fixture.h"
-
-extern char** environ;
+#include "tests/e2e/tallyset_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TallysetRun {
-  int exitCode = -1;  // -1: still running at the deadline (then killed)
-  std::string out, err;
-};
-
-// Reads what is there now from a non-blocking descriptor; false at its end.
-bool Drain(int fd, std::string& into) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      into.append(buffer, static_cast<size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return got < 0 && errno == EAGAIN;
-    }
-  }
-}
-
-// Runs tallyset in `workDir` with `input` on a pipe as its standard input.
-TallysetRun RunTallyset(const std::string& workDir, const std::vector<std::string>& words,
-                        const std::string& input, double seconds = 60) {
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-  std::vector<std::string> argStore = {TALLYSET_BINARY};
-  argStore.insert(argStore.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (auto& arg : argStore) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  TallysetRun run;
-  if (spawned == 0) {
-    signal(SIGPIPE, SIG_IGN);  // input it never reads must not end the test
-    ssize_t written = write(in[1], input.data(), input.size());  // scripts fit the pipe
-    (void)written;
-  }
-  close(in[1]);
-  fcntl(out[0], F_SETFL, O_NONBLOCK);
-  fcntl(err[0], F_SETFL, O_NONBLOCK);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  bool outOpen = spawned == 0, errOpen = spawned == 0;
-  while ((outOpen || errOpen) && std::chrono::steady_clock::now() < deadline) {
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    poll(fds, 2, 100);
-    if (outOpen) outOpen = Drain(out[0], run.out);
-    if (errOpen) errOpen = Drain(err[0], run.err);
-  }
-  close(out[0]);
-  close(err[0]);
-  if (spawned != 0) return run;
-  int status = 0;
-  if (outOpen || errOpen) kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  if (!outOpen && !errOpen && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  return run;
-}
 
 const std::string kMainMenu =
     "MAIN MENU:\n\n1.] Reset the door.\n2.] Setup your SYSOP.CFG file.\n"
@@ -315,10 +245,45 @@ TEST_F(TallysetTest, EndOfInputAtEveryPromptQuitsDroppingUnsavedEdits) {
   }
 }
 
+// A number from /proc/<pid>/<file>: the value after `key`, -1 when it is not there.
+long ProcValue(pid_t pid, const std::string& file, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  }
+  return -1;
+}
+
+// Input that is one endless line: tallyset keeps only the line's first bytes.
+TEST_F(TallysetTest, EndlessAnswerLineFromDevZeroStaysSmall) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/zero", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+  std::string binary = TALLYSET_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  constexpr long kRead = 32L << 20;  // many thousand times the line bound
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ProcValue(pid, "io", "rchar: ") < kRead && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  long readBytes = ProcValue(pid, "io", "rchar: ");
+  long peakKb = ProcValue(pid, "status", "VmHWM:");
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ASSERT_GE(readBytes, kRead) << "tallyset stopped reading";
+  EXPECT_LT(peakKb * 1024, kRead) << "the endless line was kept in memory";
+}
+
 TEST_F(TallysetTest, MissingFileEndsWithItsNameAndRemedy) {
   dir.Remove("tallymo.cfg");
   TallysetRun run = Run("3\n5\n");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, Menu("3"));
   EXPECT_EQ(run.err, "tallyset: tallymo.cfg (the door configuration) was not found in " +
                          dir.Path() +
@@ -381,6 +346,38 @@ TEST_F(TallysetTest, CheckPassesAWellDirectoryAndFailsABrokenOne) {
             "source tree).\n1 problem found.\n");
 }
 
+// A BBS whose door line is "tallymo tallymo.cfg -N%n": line 1 names every node's drop file.
+TEST_F(TallysetTest, CheckFollowsANodePatternAndTheDoorsWords) {
+  std::string pattern = dir.PathOf("bbs/node%NODE%/PCBOARD.SYS");
+  dir.Write("tallymo.cfg", CrLfText({pattern, "BBS", "Sam", "Sysop"}));
+  TallysetRun run = Run("", {"--check"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("Problem: no node folder matches the drop file's pattern " + pattern +
+                         " (tallymo.cfg line 1).\n"),
+            std::string::npos)
+      << run.out;
+  fs::create_directories(dir.PathOf("bbs/node1"));
+  fs::create_directories(dir.PathOf("bbs/node2"));
+  dir.Write("bbs/node1/PCBOARD.SYS", "x");
+  dir.Write("bbs/node1/USERS.SYS", "x");
+  dir.Write("bbs/node2/PCBOARD.SYS", "x");  // written alone, as WWIV does
+  run = Run("", {"--check"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "Problem: PCBOARD.DAT (and USERS.SYS) beside the drop file PCBOARD.SYS in " +
+                         dir.PathOf("bbs/node2") +
+                         " is missing.\n    Fix: the door reads PCBOARD.SYS with PCBOARD.DAT and "
+                         "the user file it names, or with USERS.SYS: have the BBS write it there, "
+                         "or pick another drop file in its set-up (tallymo.cfg line 1).\n"
+                         "1 problem found.\n");
+  EXPECT_EQ(Run("", {"--check", "-N1"}).exitCode, 0);
+  dir.Write("tallymo.cfg", CrLfText({"", "BBS", "Sam", "Sysop"}));
+  run = Run("", {"--check", "-D" + dir.PathOf("bbs/node%NODE%/PCBOARD.SYS"), "-N1"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "Note: tallymo.cfg line 1 names no drop file; it is not used, as -D names the drop "
+            "file.\nNo problems found.\n");
+}
+
 TEST_F(TallysetTest, ResetWordForScheduledJobs) {
   dir.Write("voters.dat", CrLfText({"NOBODY", "ANN"}));
   TallysetRun run = Run("", {"--reset"});
@@ -421,8 +418,9 @@ TEST_F(TallysetTest, ResetWordOutsideADoorDirectoryFailsAndWritesNothing) {
 TEST_F(TallysetTest, HelpVersionAndUnknownWords) {
   TallysetRun help = Run("", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind(
-                "Usage: tallyset [--results[=ansi] | --check | --reset | --version | --help]\n", 0),
+  EXPECT_EQ(help.out.rfind("Usage: tallyset [--results[=ansi] | --check [-D<path>] [-N<n>] | "
+                           "--reset | --version |\n                 --help]\n",
+                           0),
             0u);
   EXPECT_NE(help.out.find("\n  --version        prints the version\n"), std::string::npos);
   TallysetRun version = Run("", {"--version"});
@@ -432,6 +430,7 @@ TEST_F(TallysetTest, HelpVersionAndUnknownWords) {
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err.rfind("tallyset: unknown words on the command line\nUsage:", 0), 0u);
+  EXPECT_EQ(Run("", {"--check", "-X1"}).exitCode, 2) << "only the door's -D and -N";
 }
 
 TEST_F(TallysetTest, AfterAResetTheDoorShowsZeroCountsAndNobodyHasVoted) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pollfiles/reset_journal.h"
 #include "pollfiles/vote_journal.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -135,11 +136,131 @@ TEST_F(CheckTest, UnfinishedVoteJournalIsReported) {
             "a vote journal is unfinished: a door ended in the middle of a vote.");
 }
 
+// The check finishes a reset a killed tallyset left, unless a node holds the lock.
+TEST_F(CheckTest, UnfinishedResetIsReportedAndFinishedWhenTheLockIsFree) {
+  std::vector<CheckProblem> problems;
+  {
+    LockHolder node;  // it came in first: the journal is left after it took the lock
+    WriteResetJournal(ResetJournal{"history/2024-05-01-093000", "05-01-2024"});
+    problems = CheckDoorDirectory();
+    ASSERT_EQ(problems.size(), 2u) << CheckReport(problems);
+    EXPECT_EQ(problems[1].fix, "the next door or tallyset to take the poll's lock finishes it.");
+  }
+  problems = CheckDoorDirectory();
+  ASSERT_EQ(problems.size(), 1u) << CheckReport(problems);
+  EXPECT_EQ(problems[0].problem,
+            "a reset was left unfinished: tallyset ended in the middle of it.");
+  EXPECT_EQ(problems[0].fix,
+            "nothing to do by hand: it is finished now; the round it ended is kept in "
+            "history/2024-05-01-093000.");
+  EXPECT_EQ(Get("voters.dat"), "NOBODY\r\n");
+  EXPECT_EQ(CheckReport(CheckDoorDirectory()), "No problems found.\n");
+}
+
 TEST_F(CheckTest, DamagedVoteJournalIsReportedWithItsHandFix) {
   WriteFile("tallymo.jnl", "12\r\n");  // cut short: no name, no tallies
   std::vector<CheckProblem> problems = CheckDoorDirectory();
   ASSERT_EQ(problems.size(), 1u) << CheckReport(problems);
   EXPECT_EQ(problems[0].problem, "tallymo.jnl is damaged: votes and resets stop on it.");
+}
+
+// A BBS folder of drop files beside the door directory, named by tallymo.cfg line 1.
+class DropFileCheckTest : public CheckTest {
+ protected:
+  void SetUp() override {
+    CheckTest::SetUp();
+    bbs = dir + "/bbs";
+  }
+  void LineOne(const std::string& path) {
+    WriteFile("tallymo.cfg", Lines({path, "Test BBS", "Sam", "Sysop"}));
+  }
+  void Make(const std::string& path, const std::string& bytes = "x") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    Put(path, bytes);
+  }
+  // PCBOARD.DAT of 119 lines, line 29 naming the user file as the BBS wrote it on DOS.
+  std::string PcboardDat(size_t lines = 119) {
+    std::string text;
+    for (size_t n = 1; n <= lines; ++n)
+      text += (n == 29 ? "C:\\PCB\\MAIN\\USERS" : "0") + std::string("\r\n");
+    return text;
+  }
+  std::vector<std::string> Failures(const CheckWords& words = {}) {
+    std::vector<std::string> failures;
+    for (const CheckProblem& found : CheckDoorDirectory(words)) {
+      if (!found.note) failures.push_back(found.problem);
+    }
+    return failures;
+  }
+  std::string bbs;  // inside the temporary door directory
+};
+
+TEST_F(DropFileCheckTest, PcboardDropFileIsFollowedToItsSideFiles) {
+  LineOne(bbs + "/PCBOARD.SYS");
+  Make(bbs + "/PCBOARD.SYS");  // what WWIV writes, alone
+  EXPECT_EQ(Failures(), std::vector<std::string>{"PCBOARD.DAT (and USERS.SYS) beside the drop "
+                                                 "file PCBOARD.SYS in " +
+                                                 bbs + " is missing."});
+  Make(bbs + "/PCBOARD.DAT", PcboardDat(28));
+  EXPECT_EQ(Failures(), std::vector<std::string>{bbs + "/PCBOARD.DAT has fewer than the 119 lines "
+                                                       "the door reads."});
+  Make(bbs + "/PCBOARD.DAT", PcboardDat());
+  EXPECT_EQ(Failures(), std::vector<std::string>{"the user file \"C:\\PCB\\MAIN\\USERS\" (line 29 "
+                                                 "of " +
+                                                 bbs + "/PCBOARD.DAT) is missing."});
+  Make(bbs + "/users");  // copied beside PCBOARD.DAT, its name in any letter case
+  EXPECT_EQ(Failures(), std::vector<std::string>{});
+
+  // USERS.SYS stands in for PCBOARD.DAT and the user file; as the drop file it needs
+  // PCBOARD.SYS beside it.
+  std::filesystem::remove_all(bbs);
+  Make(bbs + "/PCBOARD.SYS");
+  Make(bbs + "/USERS.SYS");
+  EXPECT_EQ(Failures(), std::vector<std::string>{});
+  LineOne(bbs + "/USERS.SYS");
+  std::remove((bbs + "/PCBOARD.SYS").c_str());
+  EXPECT_EQ(Failures(), std::vector<std::string>{"PCBOARD.SYS beside the drop file USERS.SYS in " +
+                                                 bbs + " is missing."});
+}
+
+TEST_F(DropFileCheckTest, NodePatternChecksEveryMatchingNodeFolder) {
+  LineOne(bbs + "/node%NODE%/PCBOARD.SYS");
+  EXPECT_EQ(Failures(),
+            std::vector<std::string>{"no node folder matches the drop file's pattern " + bbs +
+                                     "/node%NODE%/PCBOARD.SYS (tallymo.cfg "
+                                     "line 1)."});
+  Make(bbs + "/NODE1/PCBOARD.SYS");
+  Make(bbs + "/NODE1/USERS.SYS");
+  Make(bbs + "/node12/PCBOARD.SYS");  // this node lacks its side files
+  Make(bbs + "/nodes/x");             // no node number: not a node folder
+  EXPECT_EQ(Failures(), std::vector<std::string>{"PCBOARD.DAT (and USERS.SYS) beside the drop "
+                                                 "file PCBOARD.SYS in " +
+                                                 bbs +
+                                                 "/node12 is "
+                                                 "missing."});
+  // -N picks the node the BBS passes.
+  EXPECT_EQ(Failures({"", "1"}), std::vector<std::string>{});
+  EXPECT_EQ(Failures({"", "3"}), std::vector<std::string>{"the drop file's folder " + bbs +
+                                                          "/node3 (tallymo.cfg line 1) does not "
+                                                          "exist."});
+}
+
+TEST_F(DropFileCheckTest, DropFileWordOverLineOne) {
+  LineOne("");
+  EXPECT_EQ(Failures(), std::vector<std::string>{"tallymo.cfg line 1 names no drop file."});
+  std::vector<CheckProblem> problems = CheckDoorDirectory({dir + "/DOOR.SYS", ""});
+  EXPECT_EQ(CheckReport(problems),
+            "Note: tallymo.cfg line 1 names no drop file; it is not used, as -D names the drop "
+            "file.\nNo problems found.\n");
+  EXPECT_EQ(
+      Failures({bbs + "/node%NODE%/DOOR.SYS", "2"}),
+      std::vector<std::string>{"the drop file's folder " + bbs + "/node2 (-D) does not exist."});
+  CheckWords words;
+  EXPECT_TRUE(ParseCheckWords({"-n2", "-D/bbs/x/DOOR.SYS"}, words));
+  EXPECT_EQ(words.node, "2");
+  EXPECT_EQ(words.dropFile, "/bbs/x/DOOR.SYS");
+  EXPECT_FALSE(ParseCheckWords({"-Nx"}, words));
+  EXPECT_FALSE(ParseCheckWords({"--reset"}, words));
 }
 
 TEST_F(CheckTest, ReportGivesEachProblemWithItsFixAndTheCount) {

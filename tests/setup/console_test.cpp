@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <streambuf>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -33,6 +37,14 @@ constexpr NumberCase kNumbers[] = {
     {"PointOnly", ".", false, 0},
     {"ExponentWithoutDigits", "1e", false, 0},
     {"BeyondSinglePrecision", "1e39", false, 0},
+    {"BeyondDoublePrecision", "1e400", false, 0},
+    {"NegativeBeyondDouble", "-1e400", false, 0},
+    {"ManyDigitsBeyondDouble", "123456789e400", false, 0},
+    {"FractionBeyondDouble", "0.05e402", false, 0},
+    {"HugeExponent", "1e99999999999999999999", false, 0},
+    {"TooSmallIsZero", "1e-400", true, 0},
+    {"SmallFractionIsZero", "0.0001e-399", true, 0},
+    {"ZeroWithHugeExponent", "0e99999", true, 0},
     {"Quoted", "\"5\"", false, 0},
 };
 
@@ -106,6 +118,48 @@ TEST(SetupConsoleTest, EndOfInputEndsThePromptLineAndIsReported) {
   Scripted last("5");  // a last answer without its line end still counts
   EXPECT_EQ(last.console.AskNumber("N> "), 5);
   EXPECT_THROW(last.console.AskEnter("Press [ENTER]"), EndOfInput);
+}
+
+// Input that never ends its line, as /dev/zero gives: `length` bytes of `fill`, then the
+// rest of the script.
+class EndlessLine : public std::streambuf {
+ public:
+  EndlessLine(size_t length, char fill, std::string rest)
+      : left_(length), block_(4096, fill), rest_(std::move(rest)) {}
+
+ protected:
+  int_type underflow() override {
+    if (left_ > 0) {
+      size_t size = std::min(left_, block_.size());
+      left_ -= size;
+      setg(block_.data(), block_.data(), block_.data() + size);
+    } else if (!restGiven_) {
+      restGiven_ = true;
+      setg(rest_.data(), rest_.data(), rest_.data() + rest_.size());
+    }
+    return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+  }
+
+ private:
+  size_t left_;
+  std::string block_, rest_;
+  bool restGiven_ = false;
+};
+
+TEST(SetupConsoleTest, AnswerLineIsBoundedAndTheRestOfItSkipped) {
+  EndlessLine input(64u << 20, 'x', "\n7\n");
+  std::istream in(&input);
+  std::ostringstream out;
+  SetupConsole console(in, out, true, false);
+  EXPECT_EQ(console.AskText(": "), std::string(kMaxLineBytes, 'x'));
+  EXPECT_EQ(console.AskNumber("N> "), 7) << "the next answer starts after the long line's end";
+  EXPECT_THROW(console.AskEnter("Press [ENTER]"), EndOfInput);
+
+  EndlessLine zeros(64u << 20, '\0', "");  // no line end before the input ends
+  std::istream zeroIn(&zeros);
+  SetupConsole zeroConsole(zeroIn, out, true, false);
+  EXPECT_EQ(zeroConsole.AskText(": ").size(), kMaxLineBytes);
+  EXPECT_THROW(zeroConsole.AskText(": "), EndOfInput);
 }
 
 TEST(SetupConsoleTest, TerminalGetsClearAndColoursButNoEcho) {

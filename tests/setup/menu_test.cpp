@@ -107,10 +107,22 @@ TEST_F(MenuTest, ConfigurationSaveKeepsThePortAndNodeLines) {
 }
 
 TEST_F(MenuTest, PictureCountIsTakenAsTypedAndWrittenBare) {
-  std::string out = RunMenu("2\n1\n2.5\n12\n2\n1\n-4\n12\n5\n");
+  std::string out = RunMenu("2\n1\n2.5\n12\n2\n1\n10\n12\n5\n");
   EXPECT_NE(out.find(" 1.] Total Screens:  2.5 \n"), std::string::npos) << out;
-  EXPECT_EQ(ReadFile("sysop.cfg").substr(0, 4), "-4\r\n");
-  EXPECT_NE(out.find(" 1.] Total Screens: -4 \n"), std::string::npos) << out;
+  EXPECT_EQ(ReadFile("sysop.cfg").substr(0, 4), "10\r\n");
+  EXPECT_NE(out.find(" 1.] Total Screens:  10 \n"), std::string::npos) << out;
+}
+
+// The door shows at most ten pictures: a count it cannot show is asked again.
+TEST_F(MenuTest, PictureCountOutsideZeroToTenIsRedoneFromStart) {
+  std::string out = RunMenu("2\n1\n-3\n11\n1e400\n-0.5\n0\n12\n5\n");
+  std::string prompt = "Enter the total number of screens: ";
+  EXPECT_NE(
+      out.find(prompt + "-3\nRedo from start\n" + prompt + "11\nRedo from start\n" + prompt +
+               "1e400\nRedo from start\n" + prompt + "-0.5\nRedo from start\n" + prompt + "0\n"),
+      std::string::npos)
+      << out;
+  EXPECT_EQ(ReadFile("sysop.cfg").substr(0, 3), "0\r\n");
 }
 
 TEST_F(MenuTest, FolderUnderAPictureNameIsNotFound) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "pollfiles/poll_lock.h"
+#include "pollfiles/reset_journal.h"
 #include "pollfiles/vote_journal.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -96,6 +98,22 @@ TEST_F(ResetRound, UnfinishedVoteIsFinishedIntoTheEndedRound) {
   EXPECT_EQ(ReadFile("votes.dat"), kZeroVotes);
 }
 
+// A reset a killed tallyset left is the one asked for again: it is finished, and no second
+// folder keeps the new round's empty files.
+TEST_F(ResetRound, UnfinishedResetIsFinishedInsteadOfStartingAnother) {
+  ResetJournal killed{"history/2024-04-30-235959", "04-30-2024"};
+  WriteResetJournal(killed);
+  ResetOutcome outcome = Reset();
+  ASSERT_TRUE(outcome.done) << outcome.reason;
+  EXPECT_EQ(outcome.historyDir, killed.folder);
+  ExpectKept(killed.folder);
+  EXPECT_EQ(ReadFile("tallymo.log"), "LOG reset on 04-30-2024\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("history"),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_FALSE(VoteJournalPending());
+}
+
 TEST_F(ResetRound, UnreadableRoundFileResetsNothing) {
   std::remove("voters.dat");
   std::filesystem::create_directory("voters.dat");
@@ -142,6 +160,25 @@ TEST_F(ResetTest, MenuResetShowsItsPromptAndABusyPollItsReason) {
       std::string::npos)
       << out;
   EXPECT_EQ(ReadFile("voters.dat"), Lines({"NOBODY", "ANN"}));
+}
+
+// The menu refuses a directory that is no door directory, as --reset does.
+TEST_F(ResetTest, MenuResetOutsideADoorDirectoryStartsNoPoll) {
+  std::remove("sysop.cfg");
+  std::remove("votes.dat");
+  std::remove("voters.dat");
+  std::istringstream in("1\n\n5\n");
+  std::ostringstream out;
+  SetupConsole console(in, out, false, true);
+  RunSetupMenu(console, World());
+  EXPECT_NE(out.str().find("The door was not reset: not a door directory: no sysop.cfg / "
+                           "votes.dat here.\nPress [ENTER]\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_FALSE(console.AllSaved());
+  EXPECT_FALSE(std::filesystem::exists("votes.dat"));
+  EXPECT_FALSE(std::filesystem::exists("voters.dat"));
+  EXPECT_FALSE(std::filesystem::exists("history"));
 }
 
 }  // namespace
