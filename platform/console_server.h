@@ -35,7 +35,7 @@ class ConsoleServer {
   const std::string& Name() const { return name_; }  // "1", or "1-2" for a second holder
   const std::string& Path() const { return path_; }
   // Tells every client `reason`, closes and removes the socket, and the nodes/ folder when
-  // Open made it and it is empty now (idempotent).
+  // a door made it and it is empty now (idempotent).
   void Close(const std::string& reason);
 
   // The descriptors to add to a poll, and what that poll said about them (the entries
@@ -70,7 +70,7 @@ class ConsoleServer {
 
   int listenFd_ = -1;
   std::string name_, path_;
-  std::string madeDir_;  // the nodes/ folder when this server made it
+  std::string dir_;  // the nodes/ folder the socket is in
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::function<NodeStatus()> status_;

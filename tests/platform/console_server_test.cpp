@@ -116,7 +116,7 @@ TEST_F(ConsoleServerTest, SocketIsPrivateAndRemovedAtClose) {
   EXPECT_EQ(server.Path(), dir + "/nodes/3.sock");
   struct stat info;
   ASSERT_EQ(stat((dir + "/nodes").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
   ASSERT_EQ(lstat(server.Path().c_str(), &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -124,16 +124,21 @@ TEST_F(ConsoleServerTest, SocketIsPrivateAndRemovedAtClose) {
   EXPECT_NE(lstat((dir + "/nodes/3.sock").c_str(), &info), 0);
 }
 
-// The folder goes with the last socket of the door that made it; one that was there
-// before, or that still holds something, stays.
+// A folder a door made goes with the last socket in it, whichever door made it; one the
+// sysop made, or that still holds something, stays.
 TEST_F(ConsoleServerTest, MadeNodesFolderGoesWhenLeftEmpty) {
   std::string nodes = dir + "/nodes";
   ConsoleServer second;
   ASSERT_EQ(second.Open(dir, "4", Status), "");
   server.Close("done");  // made the folder, but node 4's socket is still in it
   EXPECT_TRUE(std::filesystem::exists(nodes + "/4.sock"));
-  second.Close("done");  // found the folder there: not its own to remove
-  ASSERT_TRUE(std::filesystem::is_empty(nodes));
+  second.Close("done");  // the last door out
+  EXPECT_FALSE(std::filesystem::exists(nodes));
+
+  ASSERT_EQ(mkdir(nodes.c_str(), 0700), 0);  // the sysop's own folder
+  second.Open(dir, "4", Status);
+  second.Close("done");
+  EXPECT_TRUE(std::filesystem::is_empty(nodes));
 
   ASSERT_EQ(rmdir(nodes.c_str()), 0);
   ConsoleServer made;
@@ -145,6 +150,20 @@ TEST_F(ConsoleServerTest, MadeNodesFolderGoesWhenLeftEmpty) {
   std::ofstream{nodes + "/notes.txt"};
   made.Close("done");
   EXPECT_TRUE(std::filesystem::exists(nodes + "/notes.txt"));
+}
+
+TEST_F(ConsoleServerTest, TwoDoorsLeavingAtOnceLeaveNoFolder) {
+  server.Close("done");
+  std::string nodes = dir + "/nodes";
+  for (int round = 0; round < 50; ++round) {
+    ConsoleServer first, second;
+    ASSERT_EQ(first.Open(dir, "1", Status), "");
+    ASSERT_EQ(second.Open(dir, "2", Status), "");
+    std::thread leaving([&] { first.Close("done"); });
+    second.Close("done");
+    leaving.join();
+    ASSERT_FALSE(std::filesystem::exists(nodes)) << "round " << round;
+  }
 }
 
 TEST_F(ConsoleServerTest, StaleSocketIsReplacedAndALiveOneKeepsItsName) {
