@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/local_terminal.h"
 #include "platform/process_signals.h"
 
 namespace {
@@ -194,7 +195,8 @@ void ConsoleServer::Service(int timeoutMs) {
   if (!IsOpen()) return;
   std::vector<pollfd> fds;
   AddPollFds(fds);
-  if (poll(fds.data(), fds.size(), timeoutMs) > 0) OnPollResult(fds, 0);
+  poll(fds.data(), fds.size(), timeoutMs);
+  OnPollResult(fds, 0);  // also when nothing was ready: silent connections time out
 }
 
 void ConsoleServer::Accept() {
@@ -217,6 +219,9 @@ void ConsoleServer::Admit(int fd) {
                    ": only that user or root may attach");
     return;
   }
+  // Connections that have not said who they are yet give way to a new one, so silent
+  // connections can never keep the sysop out.
+  if (clients_.size() >= kMaxClients) DropOldestSilent();
   if (clients_.size() >= kMaxClients) {
     Refuse(fd, "node " + name_ + " has too many connections");
     return;
@@ -224,6 +229,20 @@ void ConsoleServer::Admit(int fd) {
   Client& client = clients_.emplace_back();
   client.fd = fd;
   client.pid = peer.pid;
+  client.acceptedAt = Clock();
+}
+
+void ConsoleServer::DropOldestSilent() {
+  for (Client& client : clients_) {
+    if (client.role != Role::kNew || client.dead) continue;
+    Drop(client);
+    Sweep();
+    return;
+  }
+}
+
+double ConsoleServer::Clock() const {
+  return clock_ ? clock_() : MonotonicSeconds();
 }
 
 void ConsoleServer::Refuse(int fd, const std::string& reason) {
@@ -378,5 +397,9 @@ void ConsoleServer::Drop(Client& client) {
 }
 
 void ConsoleServer::Sweep() {
+  double now = Clock();
+  for (Client& client : clients_) {
+    if (client.role == Role::kNew && now - client.acceptedAt >= kHelloSeconds) Drop(client);
+  }
   clients_.remove_if([](const Client& client) { return client.dead; });
 }

@@ -211,8 +211,8 @@ class PosixPlatform : public Platform {
       if (fds[0].revents) link_.OnPollResult(fds[0].revents);
       if (fds[1].revents) link_.OnOutputReady(fds[1].revents);
       if (fds[2].revents) terminal_.OnKeyboardReady(fds[2].revents);
-      console_.OnPollResult(fds, 3);
     }
+    console_.OnPollResult(fds, 3);  // also when nothing was ready: silent connections time out
     link_.CheckStall();
   }
 

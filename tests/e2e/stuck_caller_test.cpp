@@ -13,8 +13,8 @@ class StuckCallerTest : public E2eTest {
  protected:
   // The caller answers the RIP question and types on, reading nothing after the question.
   void StartStuck() {
-    DoorLaunch launch = DoorLaunchFor(TALLYMO_BINARY, dir, AddCaller(dir, caller),
-                                      CallerLink::kTelnetSocket);
+    DoorLaunch launch =
+        DoorLaunchFor(TALLYMO_BINARY, dir, AddCaller(dir, caller), CallerLink::kTelnetSocket);
     launch.linkBufferBytes = 1024;
     door = std::make_unique<DoorProcess>(launch);
     ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();

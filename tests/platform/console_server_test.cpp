@@ -152,6 +152,35 @@ TEST_F(ConsoleServerTest, MadeNodesFolderGoesWhenLeftEmpty) {
   EXPECT_TRUE(std::filesystem::exists(nodes + "/notes.txt"));
 }
 
+double fakeNow = 0;
+double FakeClock() {
+  return fakeNow;
+}
+
+// Connections that never say hello: a viewer still gets in past a full set of them, and
+// each is closed once it has been silent for two seconds.
+TEST_F(ConsoleServerTest, SilentConnectionsNeverKeepTheViewerOut) {
+  fakeNow = 100;
+  server.SetClock(FakeClock);
+  std::vector<std::unique_ptr<TestClient>> silent;
+  for (int n = 0; n < 8; ++n) {
+    silent.push_back(std::make_unique<TestClient>(server.Path()));
+    server.Service(10);
+  }
+  auto viewer = Viewer();  // the ninth connection, at once
+  fakeNow += 1.9;
+  server.Service(10);
+  char byte;
+  EXPECT_EQ(recv(silent.back()->Fd(), &byte, 1, MSG_DONTWAIT), -1) << "closed too early";
+  fakeNow += 0.1;
+  server.Service(10);
+  for (auto& client : silent) EXPECT_TRUE(client->Ended(server));
+  server.Publish(GridWithText("still here", 2));
+  uint8_t type = 0;
+  std::string payload;
+  EXPECT_TRUE(viewer->Next(server, type, payload)) << "the viewer is never timed out";
+}
+
 TEST_F(ConsoleServerTest, TwoDoorsLeavingAtOnceLeaveNoFolder) {
   server.Close("done");
   std::string nodes = dir + "/nodes";
