@@ -88,6 +88,7 @@ void CheckTime(int32_t& lastActivity) {
   if (lastActivity < 1) lastActivity = SecondsOfDay();
   int32_t idle = SecondsSince(lastActivity);
   if (session.keyboardTimeout < 60) session.keyboardTimeout = 300;
+  Os().SetCallerStallLimit(session.keyboardTimeout);
   if (idle > session.keyboardTimeout) KeyboardTimeout();
   if (session.minutesRemaining < 2) TimeExpired();
   Os().Screen().MoveCursor(terminal.cursorRow, terminal.cursorColumn);

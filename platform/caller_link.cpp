@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/descriptors.h"
+#include "platform/local_terminal.h"
 #include "platform/process_signals.h"
 
 namespace {
@@ -39,19 +40,11 @@ bool IsOpenDescriptor(int fd) {
   return fd >= 0 && fcntl(fd, F_GETFD) >= 0;
 }
 
-// Waits until `fd` takes more bytes. False when the line is gone.
-bool WaitWritable(int fd) {
-  for (;;) {
-    pollfd p{fd, POLLOUT, 0};
-    int ready = poll(&p, 1, -1);
-    if (ready < 0 && errno == EINTR) {
-      if (HangupSignalled()) return false;
-      continue;
-    }
-    if (ready < 0) return false;
-    if (p.revents & POLLOUT) return true;
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
-  }
+// A descriptor the BBS shares with the door is made non-blocking for the session only.
+int SetNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return flags;
 }
 
 }  // namespace
@@ -154,6 +147,8 @@ bool CallerLink::PrepareInherited() {
       stdinRaw_ = true;
       tcsetattr(STDIN_FILENO, TCSANOW, &stdinRawModes_);
     }
+    // A caller who stops reading must never block the door in a write.
+    stdoutFlags_ = SetNonBlocking(STDOUT_FILENO);
   } else {
     if (!IsOpenDescriptor(socketFd_)) return false;
     isSocket_ = IsSocketDescriptor(socketFd_);
@@ -207,6 +202,7 @@ void CallerLink::Send(std::string_view bytes) {
     RaiseEvent();
     return;
   }
+  if (outgoing_.empty()) lastTaken_ = Clock();  // the stall counts from the first byte owed
   if (kind_ == LinkKind::kTelnetSocket) {
     outgoing_ += TelnetEncode(bytes);
   } else {
@@ -221,38 +217,74 @@ void CallerLink::Send(std::string_view bytes) {
 }
 
 // Bytes held were sent while the line was up, so they are written even when the input
-// has ended since (a pipe's caller may still read); a dead line fails the write.
+// has ended since (a pipe's caller may still read); a dead line fails the write. While
+// the link is released (a port refresh) they wait for it to be opened again.
 void CallerLink::Flush() {
-  if (outgoing_.empty()) return;
-  bool sent = open_ && !DcdOff() && WriteAll(outgoing_);
-  outgoing_.clear();
-  if (sent) return;
-  if (open_) LoseCarrier();
-  RaiseEvent();
+  if (outgoing_.empty() || !open_) return;
+  if (DcdOff() || !WriteHeld()) {
+    LoseCarrier();
+    DropOutput();
+    return;
+  }
+  CheckStall();
 }
 
-bool CallerLink::WriteAll(std::string_view bytes) {
+// Writes what the link takes without waiting. False when the caller is gone.
+bool CallerLink::WriteHeld() {
   int fd = OutputFd();
   size_t done = 0;
-  while (done < bytes.size()) {
-    const char* from = bytes.data() + done;
-    size_t left = bytes.size() - done;
+  bool gone = false;
+  while (done < outgoing_.size()) {
+    const char* from = outgoing_.data() + done;
+    size_t left = outgoing_.size() - done;
     ssize_t n =
         isSocket_ ? send(fd, from, left, MSG_NOSIGNAL | MSG_DONTWAIT) : write(fd, from, left);
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      if (HangupSignalled()) return false;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitWritable(fd)) return false;
-    } else {
-      return false;  // EPIPE, ECONNRESET, EIO, ...: the caller is gone
+      continue;
     }
+    if (n < 0 && errno == EINTR && !HangupSignalled()) continue;
+    gone = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));  // EPIPE, EIO, a signal
+    break;
   }
-  return true;
+  if (done > 0) {
+    outgoing_.erase(0, done);
+    lastTaken_ = Clock();
+  }
+  return !gone;
+}
+
+void CallerLink::CheckStall() {
+  if (outgoing_.empty() || carrierLost_ || Clock() - lastTaken_ < stallLimit_) return;
+  LoseCarrier();
+  DropOutput();
+}
+
+void CallerLink::DropOutput() {
+  outgoing_.clear();
+  RaiseEvent();
+}
+
+double CallerLink::Clock() const {
+  return clock_ ? clock_() : MonotonicSeconds();
+}
+
+int CallerLink::OutputPollDescriptor() const {
+  if (!open_ || carrierLost_ || outgoing_.empty()) return -1;
+  return OutputFd();
+}
+
+void CallerLink::OnOutputReady(short revents) {
+  if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
+    LoseCarrier();
+    DropOutput();
+    return;
+  }
+  if (revents & POLLOUT) Flush();
 }
 
 int CallerLink::ReadByte() {
+  if (Backlogged()) return 0;
   if (!HasData()) ReadAvailable();
   if (!HasData()) return 0;
   auto byte = static_cast<unsigned char>(received_[readPos_++]);
@@ -304,8 +336,10 @@ int CallerLink::PollDescriptor() const {
   return InputFd();
 }
 
+// While the caller is owed a backlog only its hang-up is watched: its keys wait.
 short CallerLink::PollEvents() const {
-  return isSocket_ ? POLLIN | POLLRDHUP : POLLIN;
+  short input = Backlogged() ? 0 : POLLIN;
+  return isSocket_ ? static_cast<short>(input | POLLRDHUP) : input;
 }
 
 // How many taken bytes may sit in front of the unread ones before they are dropped.
@@ -373,6 +407,10 @@ void CallerLink::ReapplyLineModes() {
 
 void CallerLink::RestoreTerminal() {
   Flush();  // the last answer leaves before the socket gets its own setting back
+  if (stdoutFlags_ >= 0) {
+    fcntl(STDOUT_FILENO, F_SETFL, stdoutFlags_);
+    stdoutFlags_ = -1;
+  }
   if (noDelaySet_) {
     noDelaySet_ = false;
     setsockopt(socketFd_, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, sizeof savedNoDelay_);

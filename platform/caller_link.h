@@ -23,6 +23,14 @@ bool SameDevice(int a, int b);
 
 // Output held before the link writes it anyway: one large write, a few for a big picture.
 constexpr size_t kSendAt = 16 * 1024;
+// Output the link has not taken beyond which the caller's keys wait, as they would behind
+// a blocking write: a caller who stops reading cannot make the door hold more and more.
+constexpr size_t kBacklog = kSendAt;
+// Output held beyond which the door waits for the link before it goes on.
+constexpr size_t kHoldAtMost = 256 * 1024;
+// How long a link may take no byte of what it is owed before the caller counts as gone,
+// until the door names its keyboard time-out.
+constexpr double kDefaultStallSeconds = 300;
 
 class CallerLink {
  public:
@@ -43,17 +51,31 @@ class CallerLink {
   // whole instead of one small packet per output call; sends at once past kSendAt, and
   // the first bytes after a caller's key at once, so the answer's start is not delayed.
   void Send(std::string_view bytes);
-  // Writes what Send holds. A write that fails drops the rest and records the carrier
-  // loss, which the door acts on like any other.
+  // Writes what Send holds and the link takes now; the rest stays held for the door's
+  // waits, which write it as the link takes it. A write that fails, or a link that takes
+  // nothing for the stall limit, drops the rest and records the carrier loss, which the
+  // door acts on like any other.
   void Flush();
   size_t HeldOutput() const { return outgoing_.size(); }
+  void SetStallLimit(double seconds) { stallLimit_ = seconds; }
+  // The clock the stall limit is counted on (monotonic seconds; tests give their own).
+  void SetClock(double (*clock)()) { clock_ = clock; }
+  // The descriptor to wait on for room while output is held (-1 when none is held).
+  int OutputPollDescriptor() const;
+  // Takes what a poll for room reported: writes what fits, notices a hang-up.
+  void OnOutputReady(short revents);
+  // Records the carrier loss once the link has taken nothing for the stall limit.
+  void CheckStall();
+  // Seconds since the link last took bytes of what it is owed (or was first owed them).
+  double OutputIdleSeconds() const { return Clock() - lastTaken_; }
   int ReadByte();
   // Looks at the line (reads what is waiting, the modem's DCD) before answering.
   bool CarrierLost();
   // What is already known, without touching the line.
   bool CarrierKnownLost() const;
   bool TakeLossEvent();
-  bool HasData() const { return readPos_ < received_.size(); }
+  // A key is there for the door; none while the caller is owed more than kBacklog.
+  bool HasData() const { return !Backlogged() && readPos_ < received_.size(); }
   // Bytes held in memory, taken or not (bounded however fast the caller types).
   size_t HeldBytes() const { return received_.size(); }
 
@@ -87,11 +109,15 @@ class CallerLink {
   termios serialSaved_{}, serialRaw_{};
   bool stdinRaw_ = false;
   termios stdinSaved_{}, stdinRawModes_{};
+  int stdoutFlags_ = -1;     // -STDIO: standard output's own flags, given back at the end
   bool noDelaySet_ = false;  // TCP_NODELAY turned on by the door; savedNoDelay_ was its own
   int savedNoDelay_ = 0;
   TelnetDecoder telnet_;
-  std::string outgoing_;        // sent by the door, not yet written
-  bool answerPending_ = false;  // a caller byte was taken and nothing sent since
+  std::string outgoing_;  // sent by the door, not yet written
+  double stallLimit_ = kDefaultStallSeconds;
+  double (*clock_)() = nullptr;  // nullptr: the monotonic clock
+  double lastTaken_ = 0;         // when the link last took bytes (or was first owed them)
+  bool answerPending_ = false;   // a caller byte was taken and nothing sent since
   std::string received_;
   size_t readPos_ = 0;
 
@@ -105,7 +131,10 @@ class CallerLink {
   void ReadOnce();
   void Received(std::string_view bytes);
   bool DcdOff() const;
-  bool WriteAll(std::string_view bytes);
+  bool Backlogged() const { return outgoing_.size() >= kBacklog; }
+  double Clock() const;
+  bool WriteHeld();
+  void DropOutput();
   void LoseCarrier();
   void RaiseEvent();
 };

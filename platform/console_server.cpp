@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/local_terminal.h"
 #include "platform/process_signals.h"
 
 namespace {
@@ -24,6 +25,10 @@ bool LockFolder(int dirFd) {
   }
   return false;
 }
+
+// A nodes/ folder a door made carries the sticky bit, so whichever door leaves it empty
+// last removes it, while a folder the sysop made stays.
+constexpr mode_t kDoorsFolderMode = S_ISVTX | 0700;
 
 constexpr size_t kMaxClients = 8;
 constexpr size_t kMaxKeys = 64;  // keys not yet taken; the viewer is not read beyond this
@@ -68,7 +73,7 @@ std::string ConsoleServer::Open(const std::string& doorDir, const std::string& n
   status_ = std::move(status);
   std::string dir = doorDir + "/nodes";
   for (;;) {
-    bool made = mkdir(dir.c_str(), 0700) == 0;
+    bool made = mkdir(dir.c_str(), kDoorsFolderMode) == 0;
     if (!made && errno != EEXIST) return SystemError("cannot make " + dir);
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) return SystemError("cannot open " + dir);
@@ -82,7 +87,7 @@ std::string ConsoleServer::Open(const std::string& doorDir, const std::string& n
     }
     std::string problem = Bind(dir, node);
     close(dirFd);  // releases the lock
-    if (problem.empty() && made) madeDir_ = dir;
+    if (problem.empty()) dir_ = dir;
     return problem;
   }
 }
@@ -139,19 +144,21 @@ void ConsoleServer::Close(const std::string& reason) {
   RemoveMadeFolder();
 }
 
-// The nodes/ folder this door made goes again when nothing is left in it, so a door
-// started in the wrong directory leaves no trace there; a folder that holds another
-// door's socket (or anything else) stays.
+// The nodes/ folder a door made goes again when nothing is left in it, so a door started
+// in the wrong directory leaves no trace there; a folder that holds another door's socket
+// (or anything else) stays, and the last door to leave it removes it.
 void ConsoleServer::RemoveMadeFolder() {
-  if (madeDir_.empty()) return;
-  int dirFd = open(madeDir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dirFd >= 0) {
+  if (dir_.empty()) return;
+  int dirFd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info;
+  if (dirFd >= 0 && fstat(dirFd, &info) == 0 && (info.st_mode & 07777) == kDoorsFolderMode &&
+      info.st_uid == geteuid()) {
     // No door is between making its socket's place and binding it; without the lock the
     // folder stays.
-    if (LockFolder(dirFd)) rmdir(madeDir_.c_str());
-    close(dirFd);
+    if (LockFolder(dirFd)) rmdir(dir_.c_str());
   }
-  madeDir_.clear();
+  if (dirFd >= 0) close(dirFd);
+  dir_.clear();
 }
 
 void ConsoleServer::AddPollFds(std::vector<pollfd>& fds) const {
@@ -188,7 +195,8 @@ void ConsoleServer::Service(int timeoutMs) {
   if (!IsOpen()) return;
   std::vector<pollfd> fds;
   AddPollFds(fds);
-  if (poll(fds.data(), fds.size(), timeoutMs) > 0) OnPollResult(fds, 0);
+  poll(fds.data(), fds.size(), timeoutMs);
+  OnPollResult(fds, 0);  // also when nothing was ready: silent connections time out
 }
 
 void ConsoleServer::Accept() {
@@ -211,6 +219,9 @@ void ConsoleServer::Admit(int fd) {
                    ": only that user or root may attach");
     return;
   }
+  // Connections that have not said who they are yet give way to a new one, so silent
+  // connections can never keep the sysop out.
+  if (clients_.size() >= kMaxClients) DropOldestSilent();
   if (clients_.size() >= kMaxClients) {
     Refuse(fd, "node " + name_ + " has too many connections");
     return;
@@ -218,6 +229,20 @@ void ConsoleServer::Admit(int fd) {
   Client& client = clients_.emplace_back();
   client.fd = fd;
   client.pid = peer.pid;
+  client.acceptedAt = Clock();
+}
+
+void ConsoleServer::DropOldestSilent() {
+  for (Client& client : clients_) {
+    if (client.role != Role::kNew || client.dead) continue;
+    Drop(client);
+    Sweep();
+    return;
+  }
+}
+
+double ConsoleServer::Clock() const {
+  return clock_ ? clock_() : MonotonicSeconds();
 }
 
 void ConsoleServer::Refuse(int fd, const std::string& reason) {
@@ -372,5 +397,9 @@ void ConsoleServer::Drop(Client& client) {
 }
 
 void ConsoleServer::Sweep() {
+  double now = Clock();
+  for (Client& client : clients_) {
+    if (client.role == Role::kNew && now - client.acceptedAt >= kHelloSeconds) Drop(client);
+  }
   clients_.remove_if([](const Client& client) { return client.dead; });
 }

@@ -21,6 +21,8 @@ class ConsoleServer {
  public:
   // Bytes queued for one client beyond which it counts as stuck and is dropped.
   static constexpr size_t kMaxPending = 64 * 1024;
+  // A connection that has not said hello within this many seconds is closed.
+  static constexpr double kHelloSeconds = 2;
 
   ConsoleServer() = default;
   ~ConsoleServer() { Close("the door has ended"); }
@@ -35,13 +37,15 @@ class ConsoleServer {
   const std::string& Name() const { return name_; }  // "1", or "1-2" for a second holder
   const std::string& Path() const { return path_; }
   // Tells every client `reason`, closes and removes the socket, and the nodes/ folder when
-  // Open made it and it is empty now (idempotent).
+  // a door made it and it is empty now (idempotent).
   void Close(const std::string& reason);
 
   // The descriptors to add to a poll, and what that poll said about them (the entries
   // from `first` on, as AddPollFds appended them).
   void AddPollFds(std::vector<pollfd>& fds) const;
   void OnPollResult(const std::vector<pollfd>& fds, size_t first);
+  // The clock silent connections are timed on (monotonic seconds; tests give their own).
+  void SetClock(double (*clock)()) { clock_ = clock; }
   // Handles what is ready, waiting at most `timeoutMs` for something.
   void Service(int timeoutMs);
 
@@ -66,11 +70,12 @@ class ConsoleServer {
     std::optional<ScreenGrid> sent;  // what the viewer shows once `out` is read
     bool closing = false;            // close as soon as `out` is sent
     bool dead = false;
+    double acceptedAt = 0;
   };
 
   int listenFd_ = -1;
   std::string name_, path_;
-  std::string madeDir_;  // the nodes/ folder when this server made it
+  std::string dir_;  // the nodes/ folder the socket is in
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::function<NodeStatus()> status_;
@@ -79,6 +84,7 @@ class ConsoleServer {
   std::deque<std::string> keys_;
   std::optional<ScreenGrid> lastGrid_;
   bool inShell_ = false, shellDone_ = false;
+  double (*clock_)() = nullptr;  // nullptr: the monotonic clock
 
   std::string Bind(const std::string& dir, const std::string& node);
   void RemoveMadeFolder();
@@ -93,5 +99,7 @@ class ConsoleServer {
   void Flush(Client& client);
   void Drop(Client& client);
   void Sweep();
+  void DropOldestSilent();
+  double Clock() const;
   std::string StatusPayload();
 };

@@ -152,9 +152,11 @@ int Viewer::Run(FrameReader& reader) {
   Step step = Frames();  // anything that came with the welcome
   while (step == Step::kGoOn) {
     pollfd fds[2] = {{terminal_.KeyboardFd(), POLLIN, 0}, {fd_, POLLIN, 0}};
-    int escape = terminal_.EscapeDeadlineMs();
-    timespec wait{escape / 1000, (escape % 1000) * 1000000L};
-    int ready = ppoll(fds, 2, escape < 0 ? nullptr : &wait, nullptr);
+    int escape = terminal_.EscapeDeadlineMs(), notice = terminal_.NoticeDeadlineMs();
+    int due = escape < 0 || (notice >= 0 && notice < escape) ? notice : escape;
+    timespec wait{due / 1000, (due % 1000) * 1000000L};
+    int ready = ppoll(fds, 2, due < 0 ? nullptr : &wait, nullptr);
+    if (ready == 0 && notice == due) terminal_.Render();  // the notice's time is up
     if (HangupSignalled()) return Finish(Step::kDetach);
     if (ready > 0 && fds[0].revents) terminal_.OnKeyboardReady(fds[0].revents);
     if (!terminal_.Attached()) return Finish(Step::kDetach);  // our terminal went away
@@ -218,10 +220,16 @@ void Viewer::ShowGrid() {
   terminal_.Render();
 }
 
-// Below the door's 25 rows, only on a terminal tall and wide enough to hold it: anywhere
-// else it would cover (or wrap into) the door's screen.
+// Below the door's 25 rows on a terminal tall and wide enough to hold it; on an 80x25
+// one it stands on the last row for a few seconds. A smaller terminal's own notice (its
+// hidden rows or columns) is shown there instead.
 void Viewer::ShowHint() {
   std::string text = " node " + node_ + " attached: Ctrl-] detaches ";
+  bool fullSize = terminal_.Rows() >= kScreenRows && terminal_.Columns() >= kScreenColumns;
+  if (terminal_.Rows() == kScreenRows && fullSize) {
+    terminal_.ShowNotice(text);
+    terminal_.Render();
+  }
   if (terminal_.Rows() <= kScreenRows || terminal_.Columns() < static_cast<int>(text.size())) {
     return;
   }

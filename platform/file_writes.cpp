@@ -101,9 +101,11 @@ FileError RewriteInPlace(const std::string& target, const std::string& bytes) {
   int flags = fcntl(fd, F_GETFL);
   if (ok && flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (ok && !bytes.empty()) {
-    int err = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+    // The file keeps its size, so a kill before the write leaves the old bytes exactly.
+    int err =
+        fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) == 0 ? 0 : errno;
     // A file system that cannot reserve room says so; the write then finds out itself.
-    if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
+    if (err != 0 && err != EOPNOTSUPP && err != EINVAL && err != ENOSYS) {
       ok = false;
       errno = err;
     }
@@ -185,6 +187,8 @@ FileError ReplaceFile(const std::string& path, const std::string& bytes) {
     return error;
   }
   SyncDirectory(target);
+  // A writer killed at its rename left its temporary here; the next one clears it away.
+  RemoveDeadReplacementTemporaries(target);
   return 0;
 }
 

@@ -88,6 +88,8 @@ using FileError = int;
 // the new content. Where the file may be written but its folder not (no temporary can be
 // made), the file is rewritten in place and flushed instead: a full disk then still
 // leaves the old file, but a crash in the middle of the rewrite can leave it torn.
+// Temporaries of dead processes beside the file (a writer killed at its rename) go after
+// each replacement.
 FileError ReplaceFile(const std::string& path, const std::string& bytes);
 // The name of a replacement's temporary file without the process id: ".<name>.tmp-" in
 // the folder of `path`. Only files so named are the door's own leftovers.

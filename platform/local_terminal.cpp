@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -28,15 +29,15 @@ termios KeyboardModes(termios modes) {
   return modes;
 }
 
-// Said once, on the terminal's own screen before the session screen covers it, so it
-// hides nothing of the door's screen and is there to read when the terminal comes back.
+// Said once, inside the session on the terminal's last row for a few seconds, where the
+// sysop reads it while the door runs.
 std::string SmallTerminalNotice(int rows, int columns) {
   bool fewRows = rows < kScreenRows, fewColumns = columns < kScreenColumns;
   if (!fewRows && !fewColumns) return "";
   std::string lost = fewRows && fewColumns ? "rows and columns" : fewRows ? "rows" : "columns";
   return "This terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
-         "; the door's screen is " + std::to_string(kScreenColumns) + "x" +
-         std::to_string(kScreenRows) + ": the last " + lost + " are not shown\r\n";
+         "; the door's is " + std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows) +
+         ": last " + lost + " not shown";
 }
 
 // The shell's process: the sysop's terminal on 0, 1 and 2 and nothing else inherited.
@@ -105,8 +106,9 @@ bool LocalTerminal::Take(int keyboardFd, int outFd, bool ownsFd) {
   ownsFd_ = ownsFd;
   attached_ = true;
   MeasureSize();
-  // A failing write drops the terminal again, fd included.
-  if (WriteOut(SmallTerminalNotice(rows_, columns_))) EnterSessionScreen();
+  std::string notice = SmallTerminalNotice(rows_, columns_);
+  if (!notice.empty()) ShowNotice(notice);
+  EnterSessionScreen();
   return true;
 }
 
@@ -175,14 +177,49 @@ void LocalTerminal::Render() {
   if (!attached_) return;
   std::string bytes;
   if (MeasureSize() && drawn_) {
-    // A resized terminal may have reflowed or cut what it showed: start from blank.
+    // A resized terminal may have reflowed or cut what it showed: start from blank. A
+    // notice about its old size, or on its old last row, no longer applies.
     drawn_.reset();
+    notice_.clear();
     bytes = "\x1b[0m\x1b[2J";
   }
-  const ScreenGrid& now = screen_.Grid();
+  ScreenGrid now = screen_.Grid();
+  OverlayNotice(now);
   if (drawn_ && *drawn_ == now) return;
   bytes += RenderScreenDiff(drawn_ ? &*drawn_ : nullptr, now, rows_, columns_);
   if (WriteOut(bytes)) drawn_ = now;
+}
+
+void LocalTerminal::ShowNotice(const std::string& text) {
+  notice_ = text;
+  noticeUntil_ = Clock() + kNoticeSeconds;
+}
+
+int LocalTerminal::NoticeDeadlineMs() const {
+  if (notice_.empty()) return -1;
+  double left = noticeUntil_ - Clock();
+  return left <= 0 ? 0 : static_cast<int>(left * 1000) + 1;
+}
+
+// The notice stands on the last row the terminal shows, in reverse, over the door's own
+// cells; once its time is up that row shows the door's screen again.
+void LocalTerminal::OverlayNotice(ScreenGrid& grid) {
+  if (notice_.empty()) return;
+  if (Clock() >= noticeUntil_) {
+    notice_.clear();
+    return;
+  }
+  int row = std::min(rows_, kScreenRows);
+  int width = std::min(columns_, kScreenColumns);
+  for (int column = 1; column <= width; ++column) {
+    size_t at = static_cast<size_t>(column - 1);
+    auto character = static_cast<unsigned char>(at < notice_.size() ? notice_[at] : ' ');
+    grid.At(row, column) = {character, 0x70};
+  }
+}
+
+double LocalTerminal::Clock() const {
+  return clock_ ? clock_() : MonotonicSeconds();
 }
 
 void LocalTerminal::OnKeyboardReady(short revents) {

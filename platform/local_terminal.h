@@ -29,6 +29,15 @@ class LocalTerminal {
   // Gives the terminal up when it turns out to be the caller's device.
   void DetachIfShared(const CallerLink& link);
 
+  // Shows `text` on the terminal's last row for kNoticeSeconds, over the model's cells.
+  static constexpr double kNoticeSeconds = 5;
+  void ShowNotice(const std::string& text);
+  // Milliseconds until a notice shown is due to go (-1 when none is shown); the next
+  // Render after that draws the row without it.
+  int NoticeDeadlineMs() const;
+  // The clock notices are timed on (monotonic seconds; tests give their own).
+  void SetClock(double (*clock)()) { clock_ = clock; }
+
   // Brings the terminal up to date with the model, as much of it as the terminal's size
   // shows; a change of size redraws it all.
   void Render();
@@ -66,6 +75,9 @@ class LocalTerminal {
   KeyDecoder keys_;
   bool escapePending_ = false;
   double lastKeyByteAt_ = 0;
+  std::string notice_;  // shown until noticeUntil_; "" when none
+  double noticeUntil_ = 0;
+  double (*clock_)() = nullptr;  // nullptr: the monotonic clock
 
   bool Take(int keyboardFd, int outFd, bool ownsFd);
   bool MeasureSize();  // true when the size differs from the one measured before
@@ -74,6 +86,8 @@ class LocalTerminal {
   void Drop();
   bool WriteOut(std::string_view bytes);
   void FlushEscapeIfDue();
+  void OverlayNotice(ScreenGrid& grid);
+  double Clock() const;
 };
 
 // Seconds of the monotonic clock.

@@ -86,6 +86,10 @@ class Platform {
   virtual bool SerialCarrierLost() = 0;
   // True once after the link recorded a carrier loss during SerialSend.
   virtual bool TakeCarrierLossEvent() = 0;
+  // SerialSend never waits for a caller who stops reading: output the link does not take
+  // is held and written during the door's waits, and the caller's keys wait while much is
+  // held. A link that takes no byte of it for `seconds` counts as a carrier loss.
+  virtual void SetCallerStallLimit(int seconds) = 0;
 
   // Local console: the 80x25 model the door writes to, and the sysop's keyboard.
   virtual ConsoleScreen& Screen() = 0;

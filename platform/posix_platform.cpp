@@ -16,6 +16,9 @@
 
 namespace {
 
+// How long the end of the door waits for a link that takes none of its last bytes.
+constexpr double kLastBytesSeconds = 5;
+
 class PosixPlatform;
 PosixPlatform* current = nullptr;  // the instance the exit handler restores
 
@@ -76,13 +79,9 @@ class PosixPlatform : public Platform {
       if (keyEndsWait && (terminal_.KeyWaiting() || console_.KeyWaiting())) return;
       double left = end - MonotonicSeconds();
       if (left <= 0) return;
-      std::vector<pollfd> fds = {{keyEndsWait ? terminal_.KeyboardFd() : -1, POLLIN, 0}};
-      console_.AddPollFds(fds);  // a viewer is served through long pauses too
       timespec wait = FromSeconds(left);
       if (keyEndsWait) wait = Shorter(wait, terminal_.EscapeDeadlineMs());
-      if (ppoll(fds.data(), fds.size(), &wait, nullptr) <= 0) continue;
-      if (fds[0].revents) terminal_.OnKeyboardReady(fds[0].revents);
-      console_.OnPollResult(fds, 1);
+      PollOnce(wait, keyEndsWait ? terminal_.KeyboardFd() : -1, false);
     }
   }
 
@@ -90,14 +89,8 @@ class PosixPlatform : public Platform {
     BringConsoleUpToDate();
     if (terminal_.KeyWaiting() || link_.HasData() || link_.CarrierKnownLost()) return;
     if (console_.KeyWaiting()) return;
-    std::vector<pollfd> fds = {{link_.PollDescriptor(), link_.PollEvents(), 0},
-                               {terminal_.KeyboardFd(), POLLIN, 0}};
-    console_.AddPollFds(fds);
-    timespec wait = Shorter(UntilNextSecond(), terminal_.EscapeDeadlineMs());
-    if (ppoll(fds.data(), fds.size(), &wait, nullptr) <= 0) return;  // the second, or a signal
-    if (fds[0].revents) link_.OnPollResult(fds[0].revents);
-    if (fds[1].revents) terminal_.OnKeyboardReady(fds[1].revents);
-    console_.OnPollResult(fds, 2);
+    PollOnce(Shorter(UntilNextSecond(), terminal_.EscapeDeadlineMs()), terminal_.KeyboardFd(),
+             true);
   }
 
   std::optional<std::string> GetEnv(const std::string& name) override {
@@ -123,8 +116,20 @@ class PosixPlatform : public Platform {
     }
     return status;
   }
-  void SerialClose() override { link_.Close(); }
-  void SerialSend(std::string_view bytes) override { link_.Send(bytes); }
+  void SerialClose() override {
+    SendLastBytes();
+    link_.Close();
+  }
+  void SerialSend(std::string_view bytes) override {
+    link_.Send(bytes);
+    // Output of any size is held only up to a bound: past it the door waits for the link,
+    // serving the viewer meanwhile, until the link takes some or counts as gone.
+    while (link_.HeldOutput() > kHoldAtMost && !link_.CarrierKnownLost()) {
+      PollOnce(UntilNextSecond(), -1, false);
+      console_.Publish(screen_.Grid());
+    }
+  }
+  void SetCallerStallLimit(int seconds) override { link_.SetStallLimit(seconds); }
   int SerialReadByte() override { return link_.ReadByte(); }
   bool SerialCarrierLost() override { return link_.CarrierLost(); }
   bool TakeCarrierLossEvent() override { return link_.TakeLossEvent(); }
@@ -170,7 +175,7 @@ class PosixPlatform : public Platform {
   }
 
   void RestoreTerminal() override {
-    link_.Flush();
+    SendLastBytes();
     console_.Publish(screen_.Grid());
     console_.Close("the door on node " + console_.Name() + " has ended");
     terminal_.Restore();
@@ -193,6 +198,34 @@ class PosixPlatform : public Platform {
   LocalTerminal terminal_{screen_};
   ConsoleServer console_;
   bool keyFromViewer_ = false;  // the last local key came from the attached viewer
+
+  // One wait on the caller link (its input when asked, and room for what it is owed),
+  // `keyboardFd` and the console sockets, for at most `wait` or until a signal.
+  void PollOnce(timespec wait, int keyboardFd, bool linkInput) {
+    std::vector<pollfd> fds = {{linkInput ? link_.PollDescriptor() : -1, link_.PollEvents(), 0},
+                               {link_.OutputPollDescriptor(), POLLOUT, 0},
+                               {keyboardFd, POLLIN, 0}};
+    console_.AddPollFds(fds);  // a viewer is served through every wait
+    int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
+    if (ready > 0) {
+      if (fds[0].revents) link_.OnPollResult(fds[0].revents);
+      if (fds[1].revents) link_.OnOutputReady(fds[1].revents);
+      if (fds[2].revents) terminal_.OnKeyboardReady(fds[2].revents);
+    }
+    console_.OnPollResult(fds, 3);  // also when nothing was ready: silent connections time out
+    link_.CheckStall();
+  }
+
+  // The link is let go: what the caller is owed leaves as long as the link keeps taking
+  // it. A link that has taken nothing for kLastBytesSeconds gets no more, so a caller who
+  // stopped reading never holds the end of the door.
+  void SendLastBytes() {
+    link_.Flush();
+    while (link_.OutputPollDescriptor() >= 0 && !link_.CarrierKnownLost() &&
+           link_.OutputIdleSeconds() < kLastBytesSeconds) {
+      PollOnce(UntilNextSecond(), -1, false);
+    }
+  }
 
   // Before the door waits: what the caller is owed leaves in one write, and the sysop's
   // terminal shows the screen as it stands.

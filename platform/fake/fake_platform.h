@@ -37,6 +37,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> diagnostics;  // every Diagnostic line, in order
   std::vector<std::string> connects;     // "host:port" of every ConnectToHost
   bool linkOpen = false;
+  int stallLimit = 0;  // what the door last named as the caller's stall limit
   // The console the door offered to viewers: its node ("" until ServeConsole) and status.
   std::string servedNode;
   std::function<NodeStatus()> servedStatus;
@@ -58,6 +59,7 @@ class FakePlatform : public Platform {
   int SerialReadByte() override;
   bool SerialCarrierLost() override;
   bool TakeCarrierLossEvent() override;
+  void SetCallerStallLimit(int seconds) override { stallLimit = seconds; }
   ConsoleScreen& Screen() override { return screen_; }
   std::string ReadLocalKey() override;
   bool HasLocalKeyboard() override { return localKeyboard || !localKeys_.empty(); }

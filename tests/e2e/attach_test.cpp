@@ -235,19 +235,16 @@ TEST_F(AttachTest, SmallTerminalIsToldOnceAndNothingIsDrawnPastItsEdge) {
     int rows, columns;
     const char* notice;
   };
-  for (Size size : {Size{24, 80,
-                         "This terminal is 80x24; the door's screen is 80x25: the last "
-                         "rows are not shown"},
-                    Size{25, 70,
-                         "This terminal is 70x25; the door's screen is 80x25: the last "
-                         "columns are not shown"}}) {
+  for (Size size :
+       {Size{24, 80, "This terminal is 80x24; the door's is 80x25: last rows not shown"},
+        Size{25, 70, "This terminal is 70x25; the door's is 80x25: last columns"}}) {
     SCOPED_TRACE(size.notice);
     auto viewer = Tallymo({"--attach", "1"}, size.rows, size.columns);
     ASSERT_TRUE(Shows(*viewer, 24, "JOHN Q PUBLIC")) << Screen(*viewer);
     const std::string& got = viewer->Received();
     size_t notice = got.find(size.notice), view = got.find("\x1b[?1049h");
     ASSERT_NE(notice, std::string::npos) << Printable(got);
-    EXPECT_LT(notice, view);
+    EXPECT_GT(notice, view) << "told inside the session, where it can be read";
     EXPECT_EQ(got.find(size.notice, notice + 1), std::string::npos) << "told once";
     std::string rest = got.substr(view);
     std::array<std::string, 26> shown = TerminalRows(rest);

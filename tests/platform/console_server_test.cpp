@@ -116,7 +116,7 @@ TEST_F(ConsoleServerTest, SocketIsPrivateAndRemovedAtClose) {
   EXPECT_EQ(server.Path(), dir + "/nodes/3.sock");
   struct stat info;
   ASSERT_EQ(stat((dir + "/nodes").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
   ASSERT_EQ(lstat(server.Path().c_str(), &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -124,16 +124,21 @@ TEST_F(ConsoleServerTest, SocketIsPrivateAndRemovedAtClose) {
   EXPECT_NE(lstat((dir + "/nodes/3.sock").c_str(), &info), 0);
 }
 
-// The folder goes with the last socket of the door that made it; one that was there
-// before, or that still holds something, stays.
+// A folder a door made goes with the last socket in it, whichever door made it; one the
+// sysop made, or that still holds something, stays.
 TEST_F(ConsoleServerTest, MadeNodesFolderGoesWhenLeftEmpty) {
   std::string nodes = dir + "/nodes";
   ConsoleServer second;
   ASSERT_EQ(second.Open(dir, "4", Status), "");
   server.Close("done");  // made the folder, but node 4's socket is still in it
   EXPECT_TRUE(std::filesystem::exists(nodes + "/4.sock"));
-  second.Close("done");  // found the folder there: not its own to remove
-  ASSERT_TRUE(std::filesystem::is_empty(nodes));
+  second.Close("done");  // the last door out
+  EXPECT_FALSE(std::filesystem::exists(nodes));
+
+  ASSERT_EQ(mkdir(nodes.c_str(), 0700), 0);  // the sysop's own folder
+  second.Open(dir, "4", Status);
+  second.Close("done");
+  EXPECT_TRUE(std::filesystem::is_empty(nodes));
 
   ASSERT_EQ(rmdir(nodes.c_str()), 0);
   ConsoleServer made;
@@ -145,6 +150,49 @@ TEST_F(ConsoleServerTest, MadeNodesFolderGoesWhenLeftEmpty) {
   std::ofstream{nodes + "/notes.txt"};
   made.Close("done");
   EXPECT_TRUE(std::filesystem::exists(nodes + "/notes.txt"));
+}
+
+double fakeNow = 0;
+double FakeClock() {
+  return fakeNow;
+}
+
+// Connections that never say hello: a viewer still gets in past a full set of them, and
+// each is closed once it has been silent for two seconds.
+TEST_F(ConsoleServerTest, SilentConnectionsNeverKeepTheViewerOut) {
+  fakeNow = 100;
+  server.SetClock(FakeClock);
+  std::vector<std::unique_ptr<TestClient>> silent;
+  for (int n = 0; n < 8; ++n) {
+    silent.push_back(std::make_unique<TestClient>(server.Path()));
+    server.Service(10);
+  }
+  auto viewer = Viewer();  // the ninth connection, at once
+  fakeNow += 1.9;
+  server.Service(10);
+  char byte;
+  EXPECT_EQ(recv(silent.back()->Fd(), &byte, 1, MSG_DONTWAIT), -1) << "closed too early";
+  fakeNow += 0.1;
+  server.Service(10);
+  for (auto& client : silent) EXPECT_TRUE(client->Ended(server));
+  server.Publish(GridWithText("still here", 2));
+  uint8_t type = 0;
+  std::string payload;
+  EXPECT_TRUE(viewer->Next(server, type, payload)) << "the viewer is never timed out";
+}
+
+TEST_F(ConsoleServerTest, TwoDoorsLeavingAtOnceLeaveNoFolder) {
+  server.Close("done");
+  std::string nodes = dir + "/nodes";
+  for (int round = 0; round < 50; ++round) {
+    ConsoleServer first, second;
+    ASSERT_EQ(first.Open(dir, "1", Status), "");
+    ASSERT_EQ(second.Open(dir, "2", Status), "");
+    std::thread leaving([&] { first.Close("done"); });
+    second.Close("done");
+    leaving.join();
+    ASSERT_FALSE(std::filesystem::exists(nodes)) << "round " << round;
+  }
 }
 
 TEST_F(ConsoleServerTest, StaleSocketIsReplacedAndALiveOneKeepsItsName) {

@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +93,60 @@ TEST_F(FileWritesTest, FileInALockedFolderIsRewrittenInPlace) {
   EXPECT_EQ(ReadFile("locked.sys"), "old");
   EXPECT_EQ(AsUser(kNobody, [] { return ReplaceFile("fresh.sys", "x"); }), 70);
   EXPECT_EQ(Names(), (std::set<std::string>{"door.sys", "locked.sys"}));
+}
+
+// A dead process's id: a child that has ended and been reaped.
+pid_t DeadProcess() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A writer killed at its rename left its temporary; the next replacement of that file
+// removes it, and only it.
+TEST_F(FileWritesTest, ReplacementRemovesTemporariesOfDeadWriters) {
+  std::string dead = ".DOOR.SYS.tmp-" + std::to_string(DeadProcess());
+  std::string live = ".DOOR.SYS.tmp-" + std::to_string(getppid());
+  std::string other = ".votes.dat.tmp-" + std::to_string(DeadProcess());
+  for (const std::string& name : {dead, live, other}) WriteFile(name, "half");
+  EXPECT_EQ(ReplaceFile("DOOR.SYS", "new\r\n"), 0);
+  EXPECT_EQ(Names(), (std::set<std::string>{"DOOR.SYS", live, other}));
+}
+
+// A writer killed after the in-place rewrite has reserved its room and before it writes
+// leaves the old file exactly as it was: same bytes, same size. The child is stopped and
+// killed by this test as it leaves the reserving call.
+TEST_F(FileWritesTest, KillAfterReservingLeavesTheOldBytes) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string old = "old contents\r\n";
+  ASSERT_EQ(chmod(".", 0755), 0);
+  WriteFile("callinfo.bbs", old);
+  ASSERT_EQ(chmod("callinfo.bbs", 0666), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(99);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    raise(SIGSTOP);
+    _exit(ReplaceFile("callinfo.bbs", old + "one byte more, and then some\r\n"));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD);  // stops tell entry from exit
+  bool reserving = false, reserved = false;
+  while (!reserved && WIFSTOPPED(status)) {
+    ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) break;
+    __ptrace_syscall_info info{};
+    ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY) reserving = info.entry.nr == SYS_fallocate;
+    reserved = info.op == PTRACE_SYSCALL_INFO_EXIT && reserving;
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(reserved) << "the rewrite reserved no room";
+  EXPECT_EQ(StatOf("callinfo.bbs").st_size, static_cast<off_t>(old.size()));
+  EXPECT_EQ(ReadFile("callinfo.bbs"), old);
 }
 
 // A full disk during that rewrite fails before any old byte changes. The small disk is a

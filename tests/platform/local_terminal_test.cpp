@@ -83,9 +83,8 @@ TEST_F(ConsoleTest, DrawsTheModelAndTakesKeys) {
   EXPECT_EQ(NextKey(), std::string("\0H", 2));
 }
 
-// On a terminal smaller than 80x25 the sysop is told once, on the terminal's own screen
-// before the session screen covers it; nothing is drawn past its bottom, and a terminal
-// that grows gets the whole model.
+// On a terminal smaller than 80x25 the sysop is told once, inside the session on its last
+// row; nothing is drawn past its bottom, and a terminal that grows gets the whole model.
 TEST_F(ConsoleTest, SmallTerminalIsToldOnceAndGetsNoRowPastItsBottom) {
   auto resize = [&](unsigned short rows) {
     winsize size{};
@@ -98,10 +97,10 @@ TEST_F(ConsoleTest, SmallTerminalIsToldOnceAndGetsNoRowPastItsBottom) {
   os->Screen().PutCell(25, 1, 'S', 0x70);
   os->Bell();
   std::string drawn = ReadUntil(pty.master, "\a");
-  const std::string notice =
-      "This terminal is 80x24; the door's screen is 80x25: the last rows are not shown";
-  EXPECT_EQ(drawn.find(notice), 0u) << drawn;
-  EXPECT_GT(drawn.find(kEnter), notice.size());
+  const std::string notice = "This terminal is 80x24; the door's is 80x25: last rows not shown";
+  size_t entered = drawn.find(kEnter), told = drawn.find(notice);
+  ASSERT_NE(told, std::string::npos) << drawn;
+  EXPECT_GT(told, entered) << "told inside the session, where it can be read";
   EXPECT_NE(drawn.find("\x1b[24;1H"), std::string::npos);
   EXPECT_EQ(drawn.find("\x1b[25;"), std::string::npos);
   EXPECT_EQ(drawn.find('S'), std::string::npos);
@@ -112,6 +111,38 @@ TEST_F(ConsoleTest, SmallTerminalIsToldOnceAndGetsNoRowPastItsBottom) {
   EXPECT_EQ(grown.rfind("\x1b[0m\x1b[2J\x1b[H", 0), 0u) << "redrawn from a blank screen";
   EXPECT_NE(grown.find("\x1b[25;1H\x1b[0;30;47mS"), std::string::npos) << grown;
   EXPECT_EQ(grown.find("This terminal"), std::string::npos) << "told once only";
+}
+
+double fakeNow = 0;
+double FakeClock() {
+  return fakeNow;
+}
+
+// A notice stands on the last row for its few seconds, then that row shows the model.
+TEST_F(ConsoleTest, NoticeGoesAfterItsSecondsOnTheClock) {
+  fakeNow = 50;
+  ConsoleScreen screen;
+  screen.PutCell(25, 1, 'M', 0x07);
+  LocalTerminal terminal(screen);
+  terminal.SetClock(FakeClock);
+  CallerLink none;
+  terminal.Attach(none);
+  ASSERT_TRUE(terminal.Attached());
+  terminal.ShowNotice(" node 1 attached: Ctrl-] detaches ");
+  terminal.Render();
+  std::string shown = ReadWaiting(pty.master);
+  EXPECT_NE(shown.find("\x1b[25;1H\x1b[0;30;47m node 1 attached: Ctrl-] detaches"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(terminal.NoticeDeadlineMs(), 5001);
+  fakeNow += 4.9;
+  terminal.Render();
+  EXPECT_EQ(ReadWaiting(pty.master), "") << "still shown";
+  fakeNow += 0.1;
+  terminal.Render();
+  std::string after = ReadWaiting(pty.master);
+  EXPECT_NE(after.find("\x1b[25;1H\x1b[0;37;40mM"), std::string::npos) << after;
+  EXPECT_EQ(terminal.NoticeDeadlineMs(), -1);
 }
 
 TEST_F(ConsoleTest, KeyEndsASleepAndALoneEscapeIsTheEscKey) {

@@ -180,6 +180,11 @@ void DoorProcess::Spawn(const DoorLaunch& launch) {
     plan.stdoutFd = devNull;
     plan.doorFd = linkA[1];
     callerFd_ = linkA[0];
+    for (int end : linkA) {
+      if (launch.linkBufferBytes <= 0) break;
+      setsockopt(end, SOL_SOCKET, SO_SNDBUF, &launch.linkBufferBytes, sizeof(int));
+      setsockopt(end, SOL_SOCKET, SO_RCVBUF, &launch.linkBufferBytes, sizeof(int));
+    }
   }
   plan.stderrFd = errPipe[1];
   stderrFd_ = errPipe[0];
@@ -308,7 +313,7 @@ void DoorProcess::Decode(std::string_view bytes) {
 bool DoorProcess::Pump(int timeoutMs) {
   pollfd fds[3];
   int count = 0, linkAt = -1, errAt = -1, pidAt = -1;
-  if (callerFd_ >= 0 && !linkEnded_) fds[linkAt = count++] = {callerFd_, POLLIN, 0};
+  if (reading_ && callerFd_ >= 0 && !linkEnded_) fds[linkAt = count++] = {callerFd_, POLLIN, 0};
   if (stderrFd_ >= 0) fds[errAt = count++] = {stderrFd_, POLLIN, 0};
   if (!exitCode_ && pidFd_ >= 0) fds[pidAt = count++] = {pidFd_, POLLIN, 0};
   if (!exitCode_ && pidFd_ < 0) timeoutMs = std::min(timeoutMs, 2);  // no pidfd: poll waitpid
@@ -357,7 +362,7 @@ std::optional<int> DoorProcess::WaitExit(double seconds) {
     Pump(MillisecondsLeft(deadline));
   }
   // The door is gone: whatever it sent is complete in the link now.
-  while (callerFd_ >= 0 && !linkEnded_) {
+  while (reading_ && callerFd_ >= 0 && !linkEnded_) {
     size_t before = raw_.size();
     Take(callerFd_, raw_);
     if (raw_.size() == before) break;

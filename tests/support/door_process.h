@@ -36,6 +36,9 @@ struct DoorLaunch {
   std::vector<std::pair<std::string, std::string>> setEnv;
   // The pseudo-terminal's size for the terminal links; 0 leaves it unset (0x0).
   int terminalRows = 0, terminalColumns = 0;
+  // Socket links: > 0 cuts both ends' buffers to about this many bytes, so a caller who
+  // stops reading fills them at once.
+  int linkBufferBytes = 0;
   // The local console must stay headless: no variable may point it at a terminal.
   std::vector<std::string> unsetEnv = {"TALLYMO_CONSOLE"};
 };
@@ -65,6 +68,9 @@ class DoorProcess {
   // started, and its modes now.
   const termios& StartModes() const { return startModes_; }
   bool TerminalModes(termios& modes) const;
+
+  // From now on nothing more is read off the link: the caller has stopped reading.
+  void StopReading() { reading_ = false; }
 
   // Everything the door has sent so far, telnet commands removed and IAC IAC undone.
   const std::string& Received() const { return received_; }
@@ -109,6 +115,7 @@ class DoorProcess {
   int inputFd_ = -1;   // stdio only: our write end of its stdin
   int stderrFd_ = -1;
   bool linkEnded_ = false;  // the door closed its end of a socket
+  bool reading_ = true;
   std::string raw_, received_, stderr_;
   size_t mark_ = 0;
   int telnetState_ = 0;
