@@ -41,8 +41,8 @@ void CloseLockFile(int fd) {
   if (fd >= 0) close(fd);
 }
 
-FileError TryLockFile(int fd, bool& had) {
-  struct flock whole = WholeFile(F_WRLCK);
+FileError TryLockFile(int fd, bool& had, LockSide side) {
+  struct flock whole = WholeFile(side == LockSide::kShared ? F_RDLCK : F_WRLCK);
   for (;;) {
     had = fcntl(fd, F_OFD_SETLK, &whole) == 0;
     if (had) return 0;
@@ -66,7 +66,8 @@ void ClearLockHolder(int fd) {
 std::optional<int> LockFileHolder(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
-  struct flock probe = WholeFile(F_WRLCK);
+  // A read-lock probe meets only a writer's lock: readers of the counts hold no node up.
+  struct flock probe = WholeFile(F_RDLCK);
   std::optional<int> holder;
   if (fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
     // A classic lock names its process; an open-file-description lock does not (-1), so

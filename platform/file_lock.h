@@ -1,4 +1,5 @@
-// An exclusive lock on a whole file, shared by processes that open the same file. It is an
+// A lock on a whole file, shared by processes that open the same file: exclusive for a
+// writer, or its shared side for readers, who only exclude writers. It is an
 // open-file-description lock: it belongs to the descriptor, not to the process, so two
 // descriptors in one process exclude each other as two processes do, and it still
 // conflicts with the classic fcntl lock another tool may take on the file. It is only ever
@@ -17,9 +18,11 @@ int OpenLockFile(const std::string& path, FileError& error);
 // Closing the descriptor lets the lock go.
 void CloseLockFile(int fd);
 
+enum class LockSide { kExclusive, kShared };
+
 // Tries for the lock without blocking: 0 with `had` telling whether it was had (false
-// when another holds it), else the error.
-FileError TryLockFile(int fd, bool& had);
+// when another holds it in a way that excludes this side), else the error.
+FileError TryLockFile(int fd, bool& had, LockSide side = LockSide::kExclusive);
 
 // Writes this process's id into the lock file, for whoever asks who holds it. Only
 // information: a file that cannot take it is left as it is.
@@ -27,6 +30,7 @@ void RecordLockHolder(int fd);
 // Empties the lock file: no holder any more.
 void ClearLockHolder(int fd);
 
-// The process id of whoever holds the lock on the file at `path`, when someone holds it:
-// the one a classic lock names, else the one its holder recorded.
+// The process id of whoever holds the lock on the file at `path` exclusively, when someone
+// does: the one a classic lock names, else the one its holder recorded. Readers on the
+// shared side are not holders.
 std::optional<int> LockFileHolder(const std::string& path);

@@ -1,6 +1,6 @@
-// The poll lock: an exclusive lock on the whole of tallymo.lck (see platform/file_lock.h),
-// only ever tried without blocking, so a waiting door keeps noticing the world through the
-// pause it is given.
+// The poll lock: an exclusive lock on the whole of tallymo.lck, or its shared side for readers (see
+// platform/file_lock.h), only ever tried without blocking, so a waiting door keeps noticing the
+// world through the pause it is given.
 #include "pollfiles/poll_lock.h"
 
 #include <cmath>
@@ -28,10 +28,31 @@ int OpenPollLockFile() {
 }
 
 // True when had; false when another holds it.
-bool TryLock(int fd) {
+bool TryLock(int fd, LockSide side) {
   bool had = false;
-  ThrowOnFileError(TryLockFile(fd, had));
+  ThrowOnFileError(TryLockFile(fd, had, side));
   return had;
+}
+
+// Tries for the lock through `pause` for at most `patienceSeconds`: the descriptor that
+// holds it, or -1 when another kept it that long.
+int TakeLock(LockSide side, double patienceSeconds, const std::function<void(double)>& pause) {
+  int fd = OpenPollLockFile();
+  try {
+    long tries =
+        pause && patienceSeconds > 0 ? std::lround(std::ceil(patienceSeconds / kTrySeconds)) : 0;
+    for (long paused = 0; !TryLock(fd, side); ++paused) {
+      if (paused >= tries) {
+        CloseLockFile(fd);
+        return -1;
+      }
+      pause(kTrySeconds);
+    }
+  } catch (...) {
+    CloseLockFile(fd);  // a pause that ends the wait (a hang-up) lets go
+    throw;
+  }
+  return fd;
 }
 
 // Everything a new holder does before it changes a file. Who holds the lock is written
@@ -48,20 +69,12 @@ std::string SetUpAsHolder(int fd) {
 }  // namespace
 
 PollLock::PollLock(double patienceSeconds, const std::function<void(double seconds)>& pause) {
-  int fd = OpenPollLockFile();
+  int fd = TakeLock(LockSide::kExclusive, patienceSeconds, pause);
+  if (fd < 0) return;
   try {
-    long tries =
-        pause && patienceSeconds > 0 ? std::lround(std::ceil(patienceSeconds / kTrySeconds)) : 0;
-    for (long paused = 0; !TryLock(fd); ++paused) {
-      if (paused >= tries) {
-        CloseLockFile(fd);
-        return;
-      }
-      pause(kTrySeconds);
-    }
     finishedReset_ = SetUpAsHolder(fd);
   } catch (...) {
-    CloseLockFile(fd);  // a pause that ends the wait (a hang-up) or a failed redo lets go
+    CloseLockFile(fd);  // a failed redo lets go
     throw;
   }
   fd_ = fd;
@@ -74,6 +87,17 @@ PollLock::~PollLock() {
 }
 
 bool PollLock::Held() const {
+  return fd_ >= 0;
+}
+
+PollReadLock::PollReadLock(double patienceSeconds, const std::function<void(double seconds)>& pause)
+    : fd_(TakeLock(LockSide::kShared, patienceSeconds, pause)) {}
+
+PollReadLock::~PollReadLock() {
+  CloseLockFile(fd_);
+}
+
+bool PollReadLock::Held() const {
   return fd_ >= 0;
 }
 

@@ -32,6 +32,21 @@ class PollLock {
   std::string finishedReset_;
 };
 
+// The shared side of tallymo.lck, for a reader of the poll's files: readers never wait for
+// one another, only for a node or tallyset changing the files. It finishes nothing and
+// records no holder. Waits as PollLock does; Held() tells whether it was had.
+class PollReadLock {
+ public:
+  PollReadLock(double patienceSeconds, const std::function<void(double seconds)>& pause);
+  ~PollReadLock();
+  PollReadLock(const PollReadLock&) = delete;
+  PollReadLock& operator=(const PollReadLock&) = delete;
+  bool Held() const;
+
+ private:
+  int fd_ = -1;
+};
+
 // The process id recorded by the current holder of tallymo.lck, when someone holds it.
 std::optional<int> PollLockHolder();
 // True when a journal is waiting to be finished (a holder crashed mid-vote or mid-reset).

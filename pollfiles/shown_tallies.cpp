@@ -4,6 +4,13 @@
 #include "pollfiles/poll_lock.h"
 
 void ReadShownTallies(double patienceSeconds, const std::function<void(double seconds)>& pause) {
-  PollLock lock(patienceSeconds, pause);
+  // A journal left by a crashed holder is finished first, which takes the exclusive side;
+  // otherwise menus on several nodes read side by side.
+  if (VoteJournalPending()) {
+    PollLock lock(patienceSeconds, pause);
+    ReadTallies();
+    return;
+  }
+  PollReadLock lock(patienceSeconds, pause);
   ReadTallies();
 }

@@ -91,6 +91,22 @@ TEST_F(PollLockTest, HeldLockExcludesOtherProcessesAndOtherHoldersHere) {
   EXPECT_TRUE(again.Held());
 }
 
+TEST_F(PollLockTest, ReadersShareTheLockAndOnlyKeepWritersOut) {
+  {
+    PollReadLock menu(0, nullptr);
+    PollReadLock otherMenu(0, nullptr);  // two nodes drawing their menus at once
+    ASSERT_TRUE(menu.Held());
+    EXPECT_TRUE(otherMenu.Held());
+    PollLock vote(0, nullptr);
+    EXPECT_FALSE(vote.Held());
+    EXPECT_EQ(PollLockHolder(), std::nullopt);  // a reader holds no node up for --check
+  }
+  PollLock vote(0, nullptr);
+  ASSERT_TRUE(vote.Held());
+  PollReadLock menu(0, nullptr);
+  EXPECT_FALSE(menu.Held());
+}
+
 TEST_F(PollLockTest, WaitsThroughPausesForTheWholePatienceThenGivesUp) {
   ClassicHolder tool;
   ASSERT_TRUE(tool.Held());
