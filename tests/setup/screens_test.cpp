@@ -137,8 +137,8 @@ TEST(PictureScreensTest, ButtonOfAnUnlistedPictureIsNotDrawn) {
     std::string (*screen)(int);
     rip::Rect button4;
   };
-  for (const Case& c : {Case{MenuScreen, {158, 230, 200, 276}},
-                        Case{BallotScreen, {229, 146, 271, 184}}}) {
+  for (const Case& c :
+       {Case{MenuScreen, {158, 230, 200, 276}}, Case{BallotScreen, {229, 146, 271, 184}}}) {
     rip::Frame three = Drawn(c.screen(3)).frame;
     EXPECT_TRUE(SameIn(three, Drawn(c.screen(0)).frame, c.button4));
     EXPECT_FALSE(SameIn(three, Drawn(c.screen(10)).frame, c.button4));
