@@ -24,7 +24,7 @@ ol{list-style:none;margin:0;padding:0}
 li{display:flex;align-items:center;gap:18px;margin:0 0 14px;padding:12px;background:#1c2244;
 border:1px solid #3a4480;border-radius:6px}
 .rank{min-width:2.2em;font-size:26px;font-weight:bold;color:#55ffff;text-align:right}
-.thumb{width:256px;height:192px;image-rendering:pixelated;border:1px solid #555555;
+.thumb{width:320px;height:240px;border:1px solid #555555;
 background:#000000;flex:none}
 .missing{display:flex;align-items:center;justify-content:center;color:#aaaaaa;font-size:13px}
 .about{flex:1;min-width:0}
@@ -32,6 +32,7 @@ h2{margin:0 0 10px;font-size:19px;font-weight:normal}
 .bar{height:18px;background:#000000;border:1px solid #555555}
 .bar span{display:block;height:100%;background:#55ff55}
 .votes{margin:6px 0 0;color:#aaaaaa}
+@media (max-width:640px){li{flex-wrap:wrap}.thumb{width:100%;height:auto;aspect-ratio:4/3}}
 )";
 
 std::string Format(const char* format, auto... values) {
