@@ -9,6 +9,7 @@
 #include "rip/image.h"
 #include "setup/results.h"
 #include "setup/setup_files.h"
+#include "tests/e2e/tallyset_run.h"
 #include "tests/setup/setup_fixture.h"
 
 namespace {
@@ -130,6 +131,18 @@ TEST_F(ResultsPageFileTest, ThumbnailsAreThePictureFilesDrawn) {
   EXPECT_EQ(image->width, 640);
   EXPECT_EQ(image->height, 350);
   EXPECT_EQ(PictureThumbnail("no-such.rip"), "");
+}
+
+TEST_F(ResultsPageFileTest, RealBinaryWritesThePageOnStandardOutput) {
+  TallysetRun run = RunTallyset(dir, {"--results=html"}, "");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_EQ(Occurrences(run.out, "src=\"data:image/png;base64,"), 3u);
+  std::remove("votes.dat");
+  run = RunTallyset(dir, {"--results=html"}, "");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("votes.dat (the tallies) was not found"), std::string::npos) << run.err;
 }
 
 }  // namespace
