@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "setup/menu.h"
+#include "setup/screens.h"
 #include "setup/setup_files.h"
 
 namespace {
@@ -76,6 +77,24 @@ void ShowDoorConfig(SetupConsole& console, const DoorConfig& config) {
   console.WriteLine("");
 }
 
+bool LeftUnsaved(ScreenResult result) {
+  return result == ScreenResult::kUnreadable || result == ScreenResult::kFailed;
+}
+
+// The menu and ballot follow the list just saved; the sysop hears of a screen left as it
+// was, and waits to read it.
+void RewritePictureScreens(SetupConsole& console, double count) {
+  bool told = false;
+  for (const ScreenOutcome& outcome : WritePictureScreens(ListedPictures(count))) {
+    std::string note = ScreenNote(outcome);
+    if (note.empty()) continue;
+    console.WriteLine(note);
+    told = true;
+    if (LeftUnsaved(outcome.result)) console.NoteUnsaved();
+  }
+  if (told) console.AskEnter("Press [ENTER]");
+}
+
 // An editor's save that failed and was not made good before the editor was left (without
 // saving, or at the end of input) is a change not saved.
 class SaveAttempts {
@@ -113,6 +132,7 @@ void EditPictureList(SetupConsole& console) {
       if (item == screen + 1) ChangeScreen(console, list, screen);
     }
     if (item == kPictureSave && saves.Note(Saved(console, "sysop.cfg", SavePictureList(list)))) {
+      RewritePictureScreens(console, list.count);
       return;
     }
     if (item == kPictureNoSave) return;

@@ -17,12 +17,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tallyset [--results[=ansi] | --check [-D<path>] [-N<n>] | --reset | --version |\n"
-    "                 --help]\n"
+    "Usage: tallyset [--results[=ansi|=html] | --check [-D<path>] [-N<n>] | --reset |\n"
+    "                 --version | --help]\n"
     "Run it in the door directory; every file it uses is there.\n"
     "  (no word)        the setup menu: reset, picture list, door configuration, local display\n"
     "  --results        the standings: rank, description, votes, share and bar per picture\n"
     "  --results=ansi   the same as an ANSI screen (CP437, CR LF) for a BBS bulletin\n"
+    "  --results=html   the same as one web page with each picture's thumbnail (no script)\n"
     "  --check          looks the door directory over; each problem with its fix\n"
     "                   (exit code 0 when all is well, 1 otherwise); -D<path> and -N<n>\n"
     "                   as the BBS passes them to the door\n"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   std::string word = argv[1];
   if (argc == 2 && word == "--results") return RunResults(ResultsStyle::kPlain);
   if (argc == 2 && word == "--results=ansi") return RunResults(ResultsStyle::kAnsi);
+  if (argc == 2 && word == "--results=html") return RunResults(ResultsStyle::kHtml);
   CheckWords checkWords;
   if (word == "--check" && ParseCheckWords({argv + 2, argv + argc}, checkWords)) {
     return RunCheck(checkWords);

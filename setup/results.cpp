@@ -16,25 +16,6 @@ constexpr int kBarWidth = 18;  // a whole bar is every vote; the line stays with
 constexpr const char* kFullBlock = "\xDB";
 constexpr const char* kLightShade = "\xB0";
 
-struct Row {
-  int picture;
-  int32_t count;
-  int rank;
-};
-
-std::vector<Row> RankedRows(const Ballot& standing) {
-  int pictures = std::clamp(static_cast<int>(standing.pictureCount), 0, kPollPictures);
-  std::vector<Row> rows;
-  for (int n = 1; n <= pictures; ++n) rows.push_back({n, standing.tallies[n], 0});
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const Row& a, const Row& b) { return a.count > b.count; });
-  for (size_t i = 0; i < rows.size(); ++i) {
-    bool tie = i > 0 && rows[i].count == rows[i - 1].count;
-    rows[i].rank = tie ? rows[i - 1].rank : static_cast<int>(i + 1);
-  }
-  return rows;
-}
-
 std::string Format(const char* format, auto... values) {
   char text[128];
   std::snprintf(text, sizeof text, format, values...);
@@ -73,18 +54,33 @@ std::string AnsiHeading(const BulletinHeading& heading, int voters) {
 
 }  // namespace
 
+std::vector<RankedPicture> RankedPictures(const Ballot& standing) {
+  int pictures = std::clamp(static_cast<int>(standing.pictureCount), 0, kPollPictures);
+  std::vector<RankedPicture> rows;
+  double total = 0;
+  for (int n = 1; n <= pictures; ++n) {
+    rows.push_back({n, standing.tallies[n], 0, 0});
+    total += standing.tallies[n];
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const RankedPicture& a, const RankedPicture& b) {
+    return a.votes > b.votes;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    bool tie = i > 0 && rows[i].votes == rows[i - 1].votes;
+    rows[i].rank = tie ? rows[i - 1].rank : static_cast<int>(i + 1);
+    rows[i].share = total > 0 ? 100.0 * rows[i].votes / total : 0.0;
+  }
+  return rows;
+}
+
 std::string StandingsText(const Ballot& standing, int voters, ResultsStyle style,
                           const BulletinHeading& heading) {
-  std::vector<Row> rows = RankedRows(standing);
-  double total = 0;
-  for (const Row& row : rows) total += row.count;
   bool ansi = style == ResultsStyle::kAnsi;
   std::string text = ansi ? AnsiHeading(heading, voters) : "";
-  for (const Row& row : rows) {
-    double share = total > 0 ? 100.0 * row.count / total : 0.0;
+  for (const RankedPicture& row : RankedPictures(standing)) {
     Line line{Format("%2d.", row.rank), Description(standing.descriptions[row.picture]),
-              Format("%5d", static_cast<int>(row.count)), Format("%5.1f%%", share),
-              static_cast<int>(std::lround(share * kBarWidth / 100.0))};
+              Format("%5d", static_cast<int>(row.votes)), Format("%5.1f%%", row.share),
+              static_cast<int>(std::lround(row.share * kBarWidth / 100.0))};
     text += ansi ? AnsiLine(line) : PlainLine(line);
   }
   if (ansi) return text;  // the heading has the voters
@@ -111,6 +107,11 @@ std::string PollResults(ResultsStyle style, const std::tm& today) {
                        "."};
   }
   BulletinHeading heading{"", today};
-  if (style == ResultsStyle::kAnsi) heading.bbsName = Trim(ReadDoorConfig().lines[1]);
-  return StandingsText(ballot, voters, style, heading);
+  if (style != ResultsStyle::kPlain) heading.bbsName = Trim(ReadDoorConfig().lines[1]);
+  if (style != ResultsStyle::kHtml) return StandingsText(ballot, voters, style, heading);
+  Thumbnails thumbnails;
+  for (const RankedPicture& row : RankedPictures(ballot)) {
+    thumbnails[row.picture] = PictureThumbnail(Trim(ballot.fileNames[row.picture]));
+  }
+  return ResultsPage(ballot, voters, heading, thumbnails);
 }

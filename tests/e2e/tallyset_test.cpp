@@ -418,8 +418,8 @@ TEST_F(TallysetTest, ResetWordOutsideADoorDirectoryFailsAndWritesNothing) {
 TEST_F(TallysetTest, HelpVersionAndUnknownWords) {
   TallysetRun help = Run("", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("Usage: tallyset [--results[=ansi] | --check [-D<path>] [-N<n>] | "
-                           "--reset | --version |\n                 --help]\n",
+  EXPECT_EQ(help.out.rfind("Usage: tallyset [--results[=ansi|=html] | --check [-D<path>] [-N<n>] "
+                           "| --reset |\n                 --version | --help]\n",
                            0),
             0u);
   EXPECT_NE(help.out.find("\n  --version        prints the version\n"), std::string::npos);
