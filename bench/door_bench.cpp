@@ -218,7 +218,7 @@ Rows RunHangUpBench(const BenchOptions& options) {
        "10", Percentile(toWriting, 1) <= 10},
       {"", "hang-up to DOOR.SYS in place, median ms", Fixed(Median(toInPlace), 3), "-", "-", true},
       {"", "hang-up to exit, median ms", Fixed(Median(toExit), 3), Fixed(Median(echoToExit), 3),
-       "-", true},
+       "<= 10", Median(toExit) <= 10},
       {"", "hang-up to exit, max ms", Fixed(Percentile(toExit, 1), 3),
        Fixed(Percentile(echoToExit, 1), 3), "-", true},
   };
