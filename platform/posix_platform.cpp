@@ -19,19 +19,21 @@ namespace {
 // How long the end of the door waits for a link that takes none of its last bytes.
 constexpr double kLastBytesSeconds = 5;
 
-// Looks at a device made back to back, with no wait between them (a picture's blocks
-// each look at the sysop's keyboard and the line), reach it at most once per interval;
-// the first look after a wait always does.
+// Looks at a device made back to back (a picture's blocks each look at the sysop's
+// keyboard and the line) reach it at most once per interval. A wait counts as a look: it
+// has just taken what the devices had, so the key it woke for is answered at once.
 class LookGate {
  public:
   bool Due() {
     double now = MonotonicSeconds();
     if (looked_ && now - last_ < kInterval) return false;
-    looked_ = true;
-    last_ = now;
+    Looked(now);
     return true;
   }
-  void Waited() { looked_ = false; }
+  void Looked(double now) {
+    looked_ = true;
+    last_ = now;
+  }
 
  private:
   static constexpr double kInterval = 0.001;
@@ -231,8 +233,9 @@ class PosixPlatform : public Platform {
                                {keyboardFd, POLLIN, 0}};
     console_.AddPollFds(fds);  // a viewer is served through every wait
     int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
-    keyLook_.Waited();
-    lineLook_.Waited();
+    double now = MonotonicSeconds();
+    if (keyboardFd == terminal_.KeyboardFd()) keyLook_.Looked(now);  // the console always
+    if (linkInput) lineLook_.Looked(now);
     if (ready > 0) {
       if (fds[0].revents) link_.OnPollResult(fds[0].revents);
       if (fds[1].revents) link_.OnOutputReady(fds[1].revents);
