@@ -108,39 +108,75 @@ Rows RunIdleBench(const BenchOptions& options) {
   };
 }
 
+namespace {
+
+// Key-to-byte times of one program: to the first byte and to the last of the answer.
+struct AnswerTimes {
+  std::vector<double> firstByte, whole;
+};
+
+// Sends `key` and times the answer, `size` bytes long; `answer` gets what arrived.
+void TimeAnswer(DoorProcess& process, const std::string& key, size_t size, AnswerTimes& times,
+                std::string& answer) {
+  process.Consume();
+  auto start = Clock::now();
+  process.Send(key);
+  if (!process.ReadSome(5)) throw std::runtime_error("no answer: " + process.ErrorOutput());
+  times.firstByte.push_back(MillisecondsSince(start));
+  if (!process.WaitUntil([size](std::string_view s) { return s.size() >= size; }, 5)) {
+    throw std::runtime_error("the answer did not arrive whole");
+  }
+  times.whole.push_back(MillisecondsSince(start));
+  answer = std::string(process.Unread());
+}
+
+Row Ratio(const std::string& figure, double door, double base, double goal) {
+  double ratio = door / base;
+  return {"", figure, Fixed(ratio, 2), "1.00", "<= " + Fixed(goal, 1), ratio <= goal};
+}
+
+}  // namespace
+
+// The door's answer to R (the menu redrawn) against the echo program answering with one
+// write of the same bytes, and its first byte against the echo of one byte. Taken in
+// turns, so a busy moment of the machine falls on both alike.
 Rows RunLatencyBench(const BenchOptions& options) {
   DoorDirectory dir(options.doorDir);
   PollFiles files = PollFiles::Load(dir);
   auto door = StartDoorAt(options, dir, files, Caller{}, DoorStage::kMenu);
-  int samples = std::max(options.latencySamples, 1);
-  std::vector<double> firstByte, wholeMenu;
-  std::fprintf(stderr, "latency: %d menu redraws (key R)\n", samples);
-  for (int i = 0; i < samples; ++i) {
-    door->Consume();
-    auto start = Clock::now();
-    door->Send("R");
-    if (!door->ReadSome(5)) throw std::runtime_error("no answer to R: " + door->ErrorOutput());
-    firstByte.push_back(MillisecondsSince(start));
-    Require(ExpectMenu(*door, files, {}));
-    wholeMenu.push_back(MillisecondsSince(start));
-  }
+  size_t before = door->Received().size();
+  door->Send("R");
+  Require(ExpectMenu(*door, files, {}));
+  std::string redraw = door->Received().substr(before);
+  dir.Write("redraw.bin", redraw);
+  auto whole =
+      StartBaseline(options, dir, CallerLink::kRawSocket, {"-F" + dir.PathOf("redraw.bin")});
   auto echo = StartBaseline(options, dir);
-  std::vector<double> echoed;
+  int samples = std::max(options.latencySamples, 1);
+  AnswerTimes doorTimes, wholeTimes, echoTimes;
+  std::fprintf(stderr, "latency: %d menu redraws (key R), %zu bytes\n", samples, redraw.size());
+  std::string answer;
   for (int i = 0; i < samples; ++i) {
-    echo->Consume();
-    auto start = Clock::now();
-    echo->Send("R");
-    if (!echo->ReadSome(5)) throw std::runtime_error("the echo baseline does not answer");
-    echoed.push_back(MillisecondsSince(start));
+    TimeAnswer(*door, "R", redraw.size(), doorTimes, answer);
+    if (answer != redraw) throw std::runtime_error("the redraw changed: " + Printable(answer));
+    TimeAnswer(*whole, "R", redraw.size(), wholeTimes, answer);
+    TimeAnswer(*echo, "R", 1, echoTimes, answer);
   }
-  double median = Median(firstByte), p99 = Percentile(firstByte, 0.99);
+  double first = Median(doorTimes.firstByte), echoFirst = Median(echoTimes.firstByte);
+  double all = Median(doorTimes.whole), base = Median(wholeTimes.whole);
+  double all90 = Percentile(doorTimes.whole, 0.9), base90 = Percentile(wholeTimes.whole, 0.9);
   std::string title = "key latency, " + std::to_string(samples) + " keys";
   return {
-      {title, "first byte, median ms", Fixed(median, 3), Fixed(Median(echoed), 3), "0.1",
-       median <= 0.1},
-      {"", "first byte, p99 ms", Fixed(p99, 3), Fixed(Percentile(echoed, 0.99), 3), "0.5",
-       p99 <= 0.5},
-      {"", "whole menu redrawn, median ms", Fixed(Median(wholeMenu), 3), "-", "-", true},
+      {title, "first byte, median ms", Fixed(first, 3), Fixed(echoFirst, 3), "-", true},
+      Ratio("  ratio to a one-byte echo", first, echoFirst, 1.3),
+      {"", "first byte, p99 ms", Fixed(Percentile(doorTimes.firstByte, 0.99), 3),
+       Fixed(Percentile(echoTimes.firstByte, 0.99), 3), "0.5",
+       Percentile(doorTimes.firstByte, 0.99) <= 0.5},
+      {"", "whole redraw (" + std::to_string(redraw.size()) + " B), median ms", Fixed(all, 3),
+       Fixed(base, 3), "-", true},
+      Ratio("  ratio to one write", all, base, 1.3),
+      {"", "whole redraw, p90 ms", Fixed(all90, 3), Fixed(base90, 3), "-", true},
+      Ratio("  p90 ratio to one write", all90, base90, 1.6),
   };
 }
 
@@ -182,7 +218,7 @@ Rows RunHangUpBench(const BenchOptions& options) {
        "10", Percentile(toWriting, 1) <= 10},
       {"", "hang-up to DOOR.SYS in place, median ms", Fixed(Median(toInPlace), 3), "-", "-", true},
       {"", "hang-up to exit, median ms", Fixed(Median(toExit), 3), Fixed(Median(echoToExit), 3),
-       "-", true},
+       "<= 10", Median(toExit) <= 10},
       {"", "hang-up to exit, max ms", Fixed(Percentile(toExit, 1), 3),
        Fixed(Percentile(echoToExit, 1), 3), "-", true},
   };

@@ -101,7 +101,24 @@ void ConsoleScreen::PutCell(int row, int column, unsigned char character, unsign
 }
 
 void ConsoleScreen::Write(std::string_view bytes) {
-  for (char c : bytes) WriteByte(static_cast<unsigned char>(c));
+  for (size_t at = 0; at < bytes.size();) {
+    // Most of a picture is RIP command text, which draws nothing: it is passed over to
+    // its line end in one go instead of byte by byte.
+    if (ripState_ == RipState::kCommand) at = SkipRipText(bytes, at);
+    if (at < bytes.size()) WriteByte(static_cast<unsigned char>(bytes[at++]));
+  }
+}
+
+// Up to the next CR or LF of a RIP command line only the backslashes just before it
+// matter (see WriteRip). Returns where that line end is (or the end of the bytes).
+size_t ConsoleScreen::SkipRipText(std::string_view bytes, size_t at) {
+  size_t end = at;
+  while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+  size_t run = 0;
+  while (run < end - at && bytes[end - run - 1] == '\\') ++run;
+  ripBackslashes_ =
+      run == end - at ? ripBackslashes_ + static_cast<int>(run) : static_cast<int>(run);
+  return end;
 }
 
 void ConsoleScreen::WriteByte(unsigned char c) {

@@ -78,6 +78,7 @@ class ConsoleScreen {
   void WriteByte(unsigned char c);
   void WriteText(unsigned char c);
   void WriteRip(unsigned char c);
+  size_t SkipRipText(std::string_view bytes, size_t at);
   bool EndRipLine();
   void WriteEscape(unsigned char c);
   void PutChar(unsigned char c);

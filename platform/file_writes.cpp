@@ -221,19 +221,26 @@ FileError TruncateFile(const std::string& path, size_t size) {
 }
 
 void RemoveDeadReplacementTemporaries(const std::string& path) {
-  std::string folder = DirectoryOf(path);
   size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  DIR* listing = opendir(folder.c_str());
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  RemoveDeadReplacementTemporaries(folder, {path.substr(folder.size())});
+}
+
+void RemoveDeadReplacementTemporaries(const std::string& folder,
+                                      const std::vector<std::string>& names) {
+  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
   if (!listing) return;
   std::vector<std::string> stale;
   while (const dirent* entry = readdir(listing)) {
-    pid_t pid = TemporaryProcess(entry->d_name, name);
-    if (pid > 0 && pid != getpid() && ProcessGone(pid)) stale.push_back(entry->d_name);
+    for (const std::string& name : names) {
+      pid_t pid = TemporaryProcess(entry->d_name, name);
+      if (pid <= 0) continue;
+      if (pid != getpid() && ProcessGone(pid)) stale.push_back(entry->d_name);
+      break;  // an entry is the temporary of one name at most
+    }
   }
   closedir(listing);
-  std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  for (const std::string& entry : stale) unlink((prefix + entry).c_str());
+  for (const std::string& entry : stale) unlink((folder + entry).c_str());
 }
 
 FileError SyncFile(const std::string& path) {

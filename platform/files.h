@@ -99,6 +99,9 @@ std::string ReplacementTemporaryPrefix(const std::string& path);
 // ResolvePath finds it. A live process's temporary, this process's own and any other name
 // stay. Files that cannot be listed or removed are left.
 void RemoveDeadReplacementTemporaries(const std::string& path);
+// The same for several files of one folder (`folder` "" or ending in '/'), in one listing.
+void RemoveDeadReplacementTemporaries(const std::string& folder,
+                                      const std::vector<std::string>& names);
 // Overwrites `bytes.size()` bytes at `offset` of an existing file, in place and flushed to
 // disk: for a record of a file other programs share, which must never be rewritten whole
 // nor truncated. A missing file is not created.

@@ -19,6 +19,28 @@ namespace {
 // How long the end of the door waits for a link that takes none of its last bytes.
 constexpr double kLastBytesSeconds = 5;
 
+// Looks at a device made back to back (a picture's blocks each look at the sysop's
+// keyboard and the line) reach it at most once per interval. A wait counts as a look: it
+// has just taken what the devices had, so the key it woke for is answered at once.
+class LookGate {
+ public:
+  bool Due() {
+    double now = MonotonicSeconds();
+    if (looked_ && now - last_ < kInterval) return false;
+    Looked(now);
+    return true;
+  }
+  void Looked(double now) {
+    looked_ = true;
+    last_ = now;
+  }
+
+ private:
+  static constexpr double kInterval = 0.001;
+  bool looked_ = false;
+  double last_ = 0;
+};
+
 class PosixPlatform;
 PosixPlatform* current = nullptr;  // the instance the exit handler restores
 
@@ -131,18 +153,21 @@ class PosixPlatform : public Platform {
   }
   void SetCallerStallLimit(int seconds) override { link_.SetStallLimit(seconds); }
   int SerialReadByte() override { return link_.ReadByte(); }
-  bool SerialCarrierLost() override { return link_.CarrierLost(); }
+  bool SerialCarrierLost() override {
+    return lineLook_.Due() ? link_.CarrierLost() : link_.CarrierKnownLost();
+  }
   bool TakeCarrierLossEvent() override { return link_.TakeLossEvent(); }
 
   ConsoleScreen& Screen() override { return screen_; }
 
   std::string ReadLocalKey() override {
-    terminal_.Attach(link_);
-    if (!terminal_.KeyWaiting()) terminal_.ReadAvailable();
+    bool look = keyLook_.Due();
+    if (look) terminal_.Attach(link_);
+    if (look && !terminal_.KeyWaiting()) terminal_.ReadAvailable();
     std::string key = terminal_.NextKey();
     keyFromViewer_ = false;
     if (!key.empty()) return key;
-    if (!console_.KeyWaiting()) console_.Service(0);
+    if (look && !console_.KeyWaiting()) console_.Service(0);
     key = console_.NextKey();
     keyFromViewer_ = !key.empty();
     return key;
@@ -198,6 +223,7 @@ class PosixPlatform : public Platform {
   LocalTerminal terminal_{screen_};
   ConsoleServer console_;
   bool keyFromViewer_ = false;  // the last local key came from the attached viewer
+  LookGate keyLook_, lineLook_;
 
   // One wait on the caller link (its input when asked, and room for what it is owed),
   // `keyboardFd` and the console sockets, for at most `wait` or until a signal.
@@ -207,6 +233,9 @@ class PosixPlatform : public Platform {
                                {keyboardFd, POLLIN, 0}};
     console_.AddPollFds(fds);  // a viewer is served through every wait
     int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
+    double now = MonotonicSeconds();
+    if (keyboardFd == terminal_.KeyboardFd()) keyLook_.Looked(now);  // the console always
+    if (linkInput) lineLook_.Looked(now);
     if (ready > 0) {
       if (fds[0].revents) link_.OnPollResult(fds[0].revents);
       if (fds[1].revents) link_.OnOutputReady(fds[1].revents);

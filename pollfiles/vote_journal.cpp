@@ -164,5 +164,5 @@ void FinishPendingVote() {
 }
 
 void RemoveStaleTemporaries() {
-  for (const char* name : kPollFileNames) RemoveDeadReplacementTemporaries(name);
+  RemoveDeadReplacementTemporaries("", {std::begin(kPollFileNames), std::end(kPollFileNames)});
 }

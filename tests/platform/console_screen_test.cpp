@@ -133,6 +133,13 @@ TEST_P(ConsoleWriteTest, DrawsTheSameWhenWrittenByteByByte) {
   whole.Write(c.bytes);
   for (char b : c.bytes) split.Write(std::string_view(&b, 1));
   EXPECT_EQ(split.Grid(), whole.Grid());
+  // Two writes, cut anywhere: inside a run of backslashes, just before a line end.
+  for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+    ConsoleScreen halves;
+    halves.Write(c.bytes.substr(0, cut));
+    halves.Write(c.bytes.substr(cut));
+    EXPECT_EQ(halves.Grid(), whole.Grid()) << "cut at " << cut;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, ConsoleWriteTest, ::testing::ValuesIn(kWriteCases),
@@ -288,6 +295,7 @@ constexpr RipCase kRipCases[] = {
     {"Continuation", "!|Tone\\\r\ntwo\r\nX", "X\n\n"},
     {"LiteralBackslashEnds", "!|Tone\\\\\r\nX", "X\n\n"},
     {"EscapedBackslashContinues", "!|Tone\\\\\\\r\nmore\r\nX", "X\n\n"},
+    {"BackslashesOnlyContinue", "!|\\\\\\\r\n\\\\\r\nX", "X\n\n"},
     {"SequencesInsideSwallowed", "!|x\x1b[5;5Hy\x1b[2J\r\nZ", "Z\n\n"},
     {"MidLineIsText", "ab!|c02\r\n", "ab!|c02\n\n"},
     {"AfterCursorPositionIsText", "\x1b[1;1f!|c0F\r\n", "!|c0F\n\n"},
@@ -317,6 +325,13 @@ TEST_P(ConsoleRipTest, SkipsCommandLinesSplitAcrossWrites) {
   whole.Write(c.bytes);
   for (char b : c.bytes) split.Write(std::string_view(&b, 1));
   EXPECT_EQ(split.Grid(), whole.Grid());
+  // Two writes, cut anywhere: inside a run of backslashes, just before a line end.
+  for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+    ConsoleScreen halves;
+    halves.Write(c.bytes.substr(0, cut));
+    halves.Write(c.bytes.substr(cut));
+    EXPECT_EQ(halves.Grid(), whole.Grid()) << "cut at " << cut;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, ConsoleRipTest, ::testing::ValuesIn(kRipCases),

@@ -65,6 +65,20 @@ TEST_F(FileLockTest, DeadTemporariesGoFromTheFileFolderOnly) {
   EXPECT_TRUE(FileExists(".data.txt.tmp-" + dead));
 }
 
+TEST_F(FileLockTest, OneListingClearsTheDeadTemporariesOfEveryNamedFile) {
+  std::string dead = std::to_string(DeadPid());
+  std::string mine = std::to_string(getpid());
+  for (const std::string& name : {".votes.dat.tmp-" + dead, ".VOTERS.DAT.tmp-" + dead,
+                                  ".votes.dat.tmp-" + mine, ".other.dat.tmp-" + dead}) {
+    WriteFile(name, "x");
+  }
+  RemoveDeadReplacementTemporaries("", {"votes.dat", "voters.dat"});
+  EXPECT_FALSE(FileExists(".votes.dat.tmp-" + dead));
+  EXPECT_FALSE(FileExists(".VOTERS.DAT.tmp-" + dead));
+  EXPECT_TRUE(FileExists(".votes.dat.tmp-" + mine));
+  EXPECT_TRUE(FileExists(".other.dat.tmp-" + dead));
+}
+
 TEST_F(FileLockTest, RemovingAMissingFileIsNoErrorButSyncingOneIs) {
   WriteFile("gone.dat", "x");
   EXPECT_EQ(SyncFile("gone.dat"), 0);
