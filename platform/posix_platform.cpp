@@ -13,6 +13,7 @@
 #include "platform/console_server.h"
 #include "platform/local_terminal.h"
 #include "platform/process_signals.h"
+#include "platform/rip_mirror.h"
 
 namespace {
 
@@ -232,6 +233,14 @@ class PosixPlatform : public Platform {
   void BringConsoleUpToDate() {
     link_.Flush();
     RenderConsole();
+    ShowCallerScreen();
+  }
+  // Once the answer has left: the caller's new bytes go to a viewer and are drawn here.
+  void ShowCallerScreen() {
+    std::string bytes = CallerRipMirror().Take();
+    console_.PublishCallerBytes(bytes);
+    terminal_.FeedCallerScreen(bytes);
+    terminal_.DrawPicture();
   }
   void RenderConsole() {
     terminal_.Attach(link_);

@@ -1,0 +1,37 @@
+// A copy of the bytes the caller's terminal is sent, for the sysop's screen to draw as a
+// picture. The output path only appends here; the door's wait takes the bytes after the
+// caller's answer has left, so drawing never holds the caller up.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class RipMirror {
+ public:
+  // Bytes beyond this that no wait took are let go (a door that never waits, as in tests).
+  static constexpr size_t kBound = 8 * 1024 * 1024;
+  void Append(std::string_view bytes) {
+    if (pending_.size() + bytes.size() > kBound) pending_.clear();
+    pending_.append(bytes);
+  }
+  // The bytes appended since the last call.
+  std::string Take();
+
+ private:
+  std::string pending_;
+};
+
+// The door's one mirror of its caller's screen.
+RipMirror& CallerRipMirror();
+
+// The caller's screen from its last RIP reset on, for a viewer that attaches later.
+class RipHistory {
+ public:
+  // Beyond this the start is lost and a viewer sees only what follows.
+  static constexpr size_t kBound = 256 * 1024;
+  void Add(std::string_view bytes);
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
