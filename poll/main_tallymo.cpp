@@ -80,7 +80,7 @@ struct FirstWord {
 };
 constexpr FirstWord kFirstWords[] = {
     {"--version", PrintVersion}, {"--help", PrintHelp}, {"-h", PrintHelp},
-    {"--attach", Attach},        {"--nodes", Nodes},     {"--render", Render},
+    {"--attach", Attach},        {"--nodes", Nodes},    {"--render", Render},
 };
 
 // The answer to the first word when it is not a door's start: no words at all, a word of
