@@ -18,12 +18,12 @@ std::string MoveTo(int row, int column) {
 
 // The encoder's lines, each put at its own row: the picture must not scroll the screen.
 std::string PlaceLines(const std::string& lines, int column) {
-  std::string out = MoveTo(1, column);
+  std::string out;
   int row = 1;
   for (size_t start = 0, end; (end = lines.find("\r\n", start)) != std::string::npos;
        start = end + 2) {
+    out += MoveTo(row++, column);
     out.append(lines, start, end - start);
-    if (++row <= ConsolePicture::kRows) out += MoveTo(row, column);
   }
   return out;
 }
