@@ -57,6 +57,11 @@ void ConsolePicture::SetGraphics(TerminalGraphics graphics) {
   graphics_ = graphics;
 }
 
+void ConsolePicture::SetHidden(bool hidden) {
+  if (hidden != hidden_) drawnValid_ = false;
+  hidden_ = hidden;
+}
+
 void ConsolePicture::Feed(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!renderer_) renderer_ = std::make_unique<rip::Renderer>();

@@ -26,7 +26,9 @@ class ConsolePicture {
   void Feed(std::string_view bytes);
   // A picture stands in the rows above the status rows: the caller's screen is RIP and
   // this terminal draws pictures.
-  bool Showing() const { return graphics_ != TerminalGraphics::kOff && rip_; }
+  bool Showing() const { return graphics_ != TerminalGraphics::kOff && rip_ && !hidden_; }
+  // While hidden (the local display is off) the screen is followed but not shown.
+  void SetHidden(bool hidden);
   // The terminal no longer shows the picture (it was cleared or resized).
   void Forget() { drawnValid_ = false; }
   // The bytes that draw the picture when it changed since last drawn, "" otherwise, for a
@@ -41,6 +43,7 @@ class ConsolePicture {
   bool drawnValid_ = false;
   TerminalGraphics graphics_ = TerminalGraphics::kOff;
   bool rip_ = false;
+  bool hidden_ = false;
   char beforeLast_ = '\n', last_ = '\n';  // the bytes before the next, until RIP is seen
   int drawCount_ = 0;
 };

@@ -48,7 +48,7 @@ class LocalTerminal {
   // Draws the picture when the caller's screen changed since it was last drawn. Only for
   // the door's waits, once the caller's answer has left: it may take a while.
   void DrawPicture();
-  const ConsolePicture& Picture() const { return picture_; }
+  void HidePicture(bool hidden) { picture_.SetHidden(hidden); }
 
   // The terminal's size when it was last measured (80x25 while unknown).
   int Rows() const { return rows_; }

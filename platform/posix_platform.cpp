@@ -240,6 +240,7 @@ class PosixPlatform : public Platform {
     std::string bytes = CallerRipMirror().Take();
     console_.PublishCallerBytes(bytes);
     terminal_.FeedCallerScreen(bytes);
+    terminal_.HidePicture(CallerRipMirror().Hidden());
     terminal_.DrawPicture();
   }
   void RenderConsole() {

@@ -10,15 +10,21 @@ class RipMirror {
  public:
   // Bytes beyond this that no wait took are let go (a door that never waits, as in tests).
   static constexpr size_t kBound = 8 * 1024 * 1024;
-  void Append(std::string_view bytes) {
+  // `hidden`: the local display is off, as it stands when the bytes are sent.
+  void Append(std::string_view bytes, bool hidden) {
     if (pending_.size() + bytes.size() > kBound) pending_.clear();
     pending_.append(bytes);
+    hidden_ = hidden;
   }
   // The bytes appended since the last call.
   std::string Take();
+  // The sysop turned the local display off: the screen is still followed, not shown.
+  void SetHidden(bool hidden) { hidden_ = hidden; }
+  bool Hidden() const { return hidden_; }
 
  private:
   std::string pending_;
+  bool hidden_ = false;
 };
 
 // The door's one mirror of its caller's screen.

@@ -94,7 +94,8 @@ TerminalGraphics ChooseGraphics(const std::optional<std::string>& setting, bool 
   return utf8 ? TerminalGraphics::kHalfBlocks : TerminalGraphics::kOff;
 }
 
-bool LocaleIsUtf8(const std::optional<std::string>& lcAll, const std::optional<std::string>& lcCtype,
+bool LocaleIsUtf8(const std::optional<std::string>& lcAll,
+                  const std::optional<std::string>& lcCtype,
                   const std::optional<std::string>& lang) {
   for (const std::optional<std::string>* locale : {&lcAll, &lcCtype, &lang}) {
     if (*locale && !(*locale)->empty()) return NamesUtf8(**locale);

@@ -34,7 +34,8 @@ TerminalGraphics ChooseGraphics(const std::optional<std::string>& setting, bool 
                                 bool utf8);
 
 // The character set of the locale (LC_ALL, else LC_CTYPE, else LANG) is UTF-8.
-bool LocaleIsUtf8(const std::optional<std::string>& lcAll, const std::optional<std::string>& lcCtype,
+bool LocaleIsUtf8(const std::optional<std::string>& lcAll,
+                  const std::optional<std::string>& lcCtype,
                   const std::optional<std::string>& lang);
 // The same for this process's environment.
 bool EnvironmentIsUtf8();

@@ -44,7 +44,7 @@ constexpr size_t kCallerScreenBound = 1 << 20;
 
 void SendToCaller(std::string_view bytes) {
   Os().SerialSend(bytes);
-  CallerRipMirror().Append(bytes);
+  CallerRipMirror().Append(bytes, session.localDisplay != -1);
   if (!terminal.callerScreenWhole) return;
   if (terminal.callerScreen.size() + bytes.size() > kCallerScreenBound) {
     terminal.callerScreen.clear();
@@ -78,7 +78,7 @@ void OutputScope::Done() {
 
 void WriteLocalConsole(const std::string& bytes) {
   Os().Screen().Write(bytes);
-  if (session.localMode != 0) CallerRipMirror().Append(bytes);  // a local run's caller is here
+  if (session.localMode != 0) CallerRipMirror().Append(bytes, false);  // the caller is here
 }
 
 std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background) {

@@ -171,7 +171,7 @@ size_t Count(const std::string& text, std::string_view piece) {
 void DoorOutput(Platform& os, const std::string& callerBytes) {
   os.Screen().Write("Hello");
   os.Screen().PutCell(24, 1, 'S', 0x70);
-  CallerRipMirror().Append(callerBytes);
+  CallerRipMirror().Append(callerBytes, false);
 }
 
 TEST_F(ConsoleTest, CallersRipScreenIsAPictureDrawnInTheWaitOnceAnAnswer) {
@@ -192,7 +192,7 @@ TEST_F(ConsoleTest, CallersRipScreenIsAPictureDrawnInTheWaitOnceAnAnswer) {
   os->WaitForInput();
   EXPECT_EQ(ReadWaiting(pty.master), "") << "no change, no second picture";
 
-  CallerRipMirror().Append("!|S010E|B00001010\r\n");
+  CallerRipMirror().Append("!|S010E|B00001010\r\n", false);
   os->Sleep(0);
   os->Sleep(0);
   EXPECT_EQ(Count(ReadWaiting(pty.master), kHalfBlock), 61u * 22u) << "once for the answer";
@@ -200,12 +200,26 @@ TEST_F(ConsoleTest, CallersRipScreenIsAPictureDrawnInTheWaitOnceAnAnswer) {
   // The terminal's answer comes with the keys: sixel from then on, and no key for it.
   pty.Write("\x1b[?62;4;22c");
   os->Sleep(0.2, true);
-  CallerRipMirror().Append("!|S010C|B00001010\r\n");
+  CallerRipMirror().Append("!|S010C|B00001010\r\n", false);
   os->Sleep(0);
   std::string sixel = ReadWaiting(pty.master);
   EXPECT_NE(sixel.find("\x1b[1;1H\x1bP"), std::string::npos);
   EXPECT_EQ(Count(sixel, kHalfBlock), 0u);
   EXPECT_EQ(os->ReadLocalKey(), "");
+}
+
+TEST_F(ConsoleTest, LocalDisplayOffHidesThePictureAndOnBringsItBack) {
+  ScopedEnv locale("LC_ALL", "C.UTF-8"), graphics("TALLYMO_GRAPHICS", "halfblocks");
+  DoorOutput(*os, kRipScreen);
+  os->Sleep(0);
+  EXPECT_EQ(Count(ReadWaiting(pty.master), kHalfBlock), 61u * 22u);
+  os->Screen().ClearAll();  // what turning the display off does to the text screen
+  CallerRipMirror().Append("!|S010E|B00001010\r\n", true);
+  os->Sleep(0);
+  EXPECT_EQ(Count(ReadWaiting(pty.master), kHalfBlock), 0u);
+  CallerRipMirror().SetHidden(false);
+  os->Sleep(0);
+  EXPECT_EQ(Count(ReadWaiting(pty.master), kHalfBlock), 61u * 22u) << "the screen as it is now";
 }
 
 TEST_F(ConsoleTest, GraphicsOffKeepsTheTextView) {
