@@ -18,8 +18,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tallyset [--results[=ansi] | --check [-D<path>] [-N<n>] | --reset |\n"
-    "                 --preview <n>|menu | --version | --help]\n"
+    "Usage: tallyset [--results[=ansi] | --check [-D<path>] [-N<n>] | --reset | --version |\n"
+    "                 --help]\n"
+    "       tallyset --preview <n>|menu\n"
     "Run it in the door directory; every file it uses is there.\n"
     "  (no word)        the setup menu: reset, picture list, door configuration, local display\n"
     "  --results        the standings: rank, description, votes, share and bar per picture\n"
