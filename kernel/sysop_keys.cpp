@@ -7,6 +7,7 @@
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
+#include "platform/rip_mirror.h"
 #include "terminal/output.h"
 #include "terminal/status_line.h"
 
@@ -72,6 +73,7 @@ void AdjustSecurity(int32_t change) {
 
 void ToggleLocalDisplay() {
   ConsoleScreen& screen = Os().Screen();
+  CallerRipMirror().SetHidden(session.localDisplay != 0);  // the picture goes with the text
   if (session.localDisplay == 0) {
     session.localDisplay = -1;
     screen.SetWindow(1, 25);

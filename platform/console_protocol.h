@@ -14,7 +14,7 @@ constexpr uint8_t kConsoleProtocolVersion = 1;
 
 enum class ConsoleMessage : uint8_t {
   // viewer or lister -> door
-  kHello = 1,      // version, purpose (kAttachPurpose or kStatusPurpose)
+  kHello = 1,      // version, purpose (kAttachPurpose or kStatusPurpose), kWantsRip or nothing
   kKey = 2,        // one PC key: a character other than NUL, or NUL + scan code
   kShellDone = 3,  // the viewer's shell has ended
   kBye = 4,        // the viewer detaches
@@ -25,10 +25,14 @@ enum class ConsoleMessage : uint8_t {
   kShell = 19,    // F5 from this viewer: run the shell now, answer kShellDone
   kStatus = 20,   // the node's status (see EncodeStatus)
   kEnded = 21,    // a one-line reason; the door has ended
+  kRip = 22,      // bytes the caller was sent, for a viewer whose hello asked for them
 };
 
 constexpr uint8_t kAttachPurpose = 'A';
 constexpr uint8_t kStatusPurpose = 'S';
+// A viewer's hello ends with this when it draws the caller's RIP screen itself: the door
+// then sends it the caller's bytes as well as the cells. A viewer without it gets cells only.
+constexpr uint8_t kWantsRip = 'R';
 
 // What a client may send in one message: a hello or a key, never more.
 constexpr size_t kMaxClientPayload = 16;

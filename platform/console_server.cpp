@@ -277,7 +277,8 @@ void ConsoleServer::Receive(Client& client) {
 bool ConsoleServer::Handle(Client& client, uint8_t type, const std::string& payload) {
   switch (static_cast<ConsoleMessage>(type)) {
     case ConsoleMessage::kHello:
-      if (client.role != Role::kNew || payload.size() != 2) return false;
+      if (client.role != Role::kNew || payload.size() < 2 || payload.size() > 3) return false;
+      if (payload.size() == 3 && static_cast<uint8_t>(payload[2]) != kWantsRip) return false;
       Hello(client, payload);
       return true;
     case ConsoleMessage::kKey:
@@ -316,8 +317,10 @@ void ConsoleServer::Hello(Client& client, const std::string& payload) {
               std::to_string(viewer_->pid) + ")");
   } else {
     client.role = Role::kViewer;
+    client.wantsRip = payload.size() == 3;
     viewer_ = &client;
     Queue(client, ConsoleMessage::kWelcome, name_);
+    SendCallerBytes(client, callerScreen_.Bytes());
     if (lastGrid_) SendCells(client);
   }
 }
@@ -333,6 +336,21 @@ void ConsoleServer::Publish(const ScreenGrid& grid) {
   lastGrid_ = grid;
   if (viewer_) SendCells(*viewer_);
   Sweep();
+}
+
+void ConsoleServer::PublishCallerBytes(std::string_view bytes) {
+  if (!IsOpen() || bytes.empty()) return;
+  callerScreen_.Add(bytes);
+  if (viewer_) SendCallerBytes(*viewer_, bytes);
+  Sweep();
+}
+
+// A picture may be larger than the cells' allowance: a screen's worth more may wait.
+void ConsoleServer::SendCallerBytes(Client& viewer, std::string_view bytes) {
+  constexpr size_t kPiece = 0xFFFF;
+  for (size_t at = 0; viewer.wantsRip && at < bytes.size(); at += kPiece) {
+    Queue(viewer, ConsoleMessage::kRip, bytes.substr(at, kPiece), kMaxPending + RipHistory::kBound);
+  }
 }
 
 void ConsoleServer::SendCells(Client& viewer) {
@@ -360,10 +378,11 @@ void ConsoleServer::RunViewerShell() {
   inShell_ = false;
 }
 
-void ConsoleServer::Queue(Client& client, ConsoleMessage type, std::string_view payload) {
+void ConsoleServer::Queue(Client& client, ConsoleMessage type, std::string_view payload,
+                          size_t maxPending) {
   if (client.dead) return;
   std::string frame = Frame(type, payload);
-  if (client.out.size() + frame.size() > kMaxPending) {
+  if (client.out.size() + frame.size() > maxPending) {
     Drop(client);  // it has stopped reading: the door does not wait for it
     return;
   }

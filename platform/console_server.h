@@ -16,6 +16,7 @@
 
 #include "platform/console_protocol.h"
 #include "platform/platform.h"
+#include "platform/rip_mirror.h"
 
 class ConsoleServer {
  public:
@@ -52,6 +53,9 @@ class ConsoleServer {
   // Sends the viewer what changed since the last call; never waits. Not to be called
   // from inside the server's own handlers.
   void Publish(const ScreenGrid& grid);
+  // Sends a viewer that draws the caller's RIP screen the bytes the caller was sent since
+  // the last call, and keeps them for a viewer that comes later; never waits.
+  void PublishCallerBytes(std::string_view bytes);
   bool KeyWaiting() const { return !keys_.empty(); }
   std::string NextKey();  // "" when none
   bool ViewerAttached() const { return viewer_ != nullptr; }
@@ -68,6 +72,7 @@ class ConsoleServer {
     FrameReader in;
     std::string out;
     std::optional<ScreenGrid> sent;  // what the viewer shows once `out` is read
+    bool wantsRip = false;           // the viewer draws the caller's bytes itself
     bool closing = false;            // close as soon as `out` is sent
     bool dead = false;
     double acceptedAt = 0;
@@ -83,6 +88,7 @@ class ConsoleServer {
   Client* viewer_ = nullptr;
   std::deque<std::string> keys_;
   std::optional<ScreenGrid> lastGrid_;
+  RipHistory callerScreen_;
   bool inShell_ = false, shellDone_ = false;
   double (*clock_)() = nullptr;  // nullptr: the monotonic clock
 
@@ -95,7 +101,9 @@ class ConsoleServer {
   bool Handle(Client& client, uint8_t type, const std::string& payload);
   void Hello(Client& client, const std::string& payload);
   void SendCells(Client& viewer);
-  void Queue(Client& client, ConsoleMessage type, std::string_view payload);
+  void SendCallerBytes(Client& viewer, std::string_view bytes);
+  void Queue(Client& client, ConsoleMessage type, std::string_view payload,
+             size_t maxPending = kMaxPending);
   void Flush(Client& client);
   void Drop(Client& client);
   void Sweep();

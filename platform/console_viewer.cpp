@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/local_terminal.h"
 #include "platform/process_signals.h"
+#include "platform/terminal_graphics.h"
 
 namespace {
 
@@ -70,6 +71,13 @@ bool SendFrame(int fd, ConsoleMessage type, std::string_view payload = {}) {
 
 std::string Hello(uint8_t purpose) {
   return std::string{static_cast<char>(kConsoleProtocolVersion), static_cast<char>(purpose)};
+}
+
+// A viewer draws the caller's RIP screen itself unless the sysop turned pictures off.
+std::string AttachHello() {
+  std::string hello = Hello(kAttachPurpose);
+  if (EnvironmentGraphicsSetting() != TerminalGraphics::kOff) hello += static_cast<char>(kWantsRip);
+  return hello;
 }
 
 // Reads what is waiting into `reader`; false at the end of the connection.
@@ -182,7 +190,11 @@ Viewer::Step Viewer::Frames() {
   std::string payload;
   for (;;) {
     FrameReader::Result result = reader_.Next(kMaxDoorPayload, type, payload);
-    if (result == FrameReader::Result::kNeedMore) return Step::kGoOn;
+    // The picture is drawn once for all that came in one read: one answer of the door's.
+    if (result == FrameReader::Result::kNeedMore) {
+      terminal_.DrawPicture();
+      return Step::kGoOn;
+    }
     if (result == FrameReader::Result::kBad) return Step::kBroken;
     Step step = OnFrame(type, payload);
     if (step != Step::kGoOn) return step;
@@ -194,6 +206,9 @@ Viewer::Step Viewer::OnFrame(uint8_t type, const std::string& payload) {
     case ConsoleMessage::kCells:
       if (!ApplyCells(payload, grid_)) return Step::kBroken;
       ShowGrid();
+      return Step::kGoOn;
+    case ConsoleMessage::kRip:
+      terminal_.FeedCallerScreen(payload);
       return Step::kGoOn;
     case ConsoleMessage::kShell:
       RunShell();
@@ -366,7 +381,7 @@ int AttachToNode(const std::string& doorDir, const std::string& node) {
   FrameReader reader;
   uint8_t type = 0;
   std::string payload;
-  if (!SendFrame(fd, ConsoleMessage::kHello, Hello(kAttachPurpose)) ||
+  if (!SendFrame(fd, ConsoleMessage::kHello, AttachHello()) ||
       !AwaitFrame(fd, reader, kAnswerMs, type, payload) ||
       type != static_cast<uint8_t>(ConsoleMessage::kWelcome)) {
     bool refused = type == static_cast<uint8_t>(ConsoleMessage::kRefused);

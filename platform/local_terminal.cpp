@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/process_signals.h"
+#include "platform/terminal_graphics.h"
 
 namespace {
 
@@ -109,15 +110,53 @@ bool LocalTerminal::Take(int keyboardFd, int outFd, bool ownsFd) {
   std::string notice = SmallTerminalNotice(rows_, columns_);
   if (!notice.empty()) ShowNotice(notice);
   EnterSessionScreen();
+  ChooseGraphics();
   return true;
+}
+
+// Until the terminal answers (if ever), the locale decides; the answer comes with the
+// keys, so the door never waits for it.
+void LocalTerminal::ChooseGraphics() {
+  std::optional<TerminalGraphics> named = EnvironmentGraphicsSetting();
+  picture_.SetGraphics(named ? *named : ::ChooseGraphics(std::nullopt, false, EnvironmentIsUtf8()));
+  if (!named) awaitingAttributes_ = WriteOut(kDeviceAttributesQuery);
+}
+
+void LocalTerminal::TakeAttributesAnswer(std::string& bytes) {
+  std::optional<DeviceAttributes> answer = FindDeviceAttributes(bytes);
+  if (!answer) return;
+  awaitingAttributes_ = false;
+  bytes.erase(answer->at, answer->length);
+  if (answer->sixel) picture_.SetGraphics(TerminalGraphics::kSixel);
+}
+
+void LocalTerminal::FeedCallerScreen(std::string_view bytes) {
+  if (tried_ && !attached_) return;  // no terminal to draw on: the renderer's work is saved
+  picture_.Feed(bytes);
+}
+
+void LocalTerminal::DrawPicture() {
+  if (!attached_) return;
+  Render();  // the text rows give way to the picture first
+  std::string picture = picture_.Draw(columns_, cellHeight_);
+  if (picture.empty() || !WriteOut(picture) || !drawn_) return;
+  // A sixel image's height in rows depends on the terminal's font: where it reached the
+  // status rows, they are drawn again over it.
+  if (picture_.Graphics() != TerminalGraphics::kSixel) return;
+  for (int row = ConsolePicture::kRows + 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) drawn_->At(row, column) = {0, 0xFF};
+  }
+  Render();
 }
 
 bool LocalTerminal::MeasureSize() {
   winsize size{};
   int rows = kScreenRows, columns = kScreenColumns;  // a terminal that does not say
+  cellHeight_ = 0;
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     rows = size.ws_row;
     columns = size.ws_col;
+    cellHeight_ = size.ws_ypixel / size.ws_row;
   }
   bool changed = rows != rows_ || columns != columns_;
   rows_ = rows;
@@ -130,6 +169,7 @@ void LocalTerminal::EnterSessionScreen() {
   tcsetattr(keyboardFd_, TCSANOW, &raw);
   ArmConsoleRestore(outFd_, keyboardFd_, saved_);
   drawn_.reset();
+  picture_.Forget();
   if (WriteOut(kEnterScreen)) Render();
 }
 
@@ -180,10 +220,11 @@ void LocalTerminal::Render() {
     // A resized terminal may have reflowed or cut what it showed: start from blank. A
     // notice about its old size, or on its old last row, no longer applies.
     drawn_.reset();
+    picture_.Forget();
     notice_.clear();
     bytes = "\x1b[0m\x1b[2J";
   }
-  ScreenGrid now = screen_.Grid();
+  ScreenGrid now = picture_.Showing() ? BesidePicture(screen_.Grid()) : screen_.Grid();
   OverlayNotice(now);
   if (drawn_ && *drawn_ == now) return;
   bytes += RenderScreenDiff(drawn_ ? &*drawn_ : nullptr, now, rows_, columns_);
@@ -228,10 +269,11 @@ void LocalTerminal::OnKeyboardReady(short revents) {
     char buffer[256];
     ssize_t n = read(keyboardFd_, buffer, sizeof buffer);
     if (n > 0) {
-      std::string_view bytes(buffer, static_cast<size_t>(n));
+      std::string bytes(buffer, static_cast<size_t>(n));
+      if (awaitingAttributes_) TakeAttributesAnswer(bytes);
       keys_.Feed(bytes);
       lastKeyByteAt_ = MonotonicSeconds();
-      if (bytes.find('\x1b') != std::string_view::npos) escapePending_ = true;
+      if (bytes.find('\x1b') != std::string::npos) escapePending_ = true;
       return;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/caller_link.h"
+#include "platform/console_picture.h"
 #include "platform/console_screen.h"
 
 class LocalTerminal {
@@ -41,6 +42,14 @@ class LocalTerminal {
   // Brings the terminal up to date with the model, as much of it as the terminal's size
   // shows; a change of size redraws it all.
   void Render();
+  // Bytes as the caller received them: when they make a RIP screen and this terminal draws
+  // pictures, the rows above the status rows show it as a picture instead of text.
+  void FeedCallerScreen(std::string_view bytes);
+  // Draws the picture when the caller's screen changed since it was last drawn. Only for
+  // the door's waits, once the caller's answer has left: it may take a while.
+  void DrawPicture();
+  void HidePicture(bool hidden) { picture_.SetHidden(hidden); }
+
   // The terminal's size when it was last measured (80x25 while unknown).
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
@@ -72,6 +81,9 @@ class LocalTerminal {
   termios saved_{};
   std::optional<ScreenGrid> drawn_;  // what the terminal shows; none: unknown
   int rows_ = kScreenRows, columns_ = kScreenColumns;
+  int cellHeight_ = 0;  // pixels a row, when the terminal tells
+  ConsolePicture picture_;
+  bool awaitingAttributes_ = false;  // asked whether it draws sixel graphics, no answer yet
   KeyDecoder keys_;
   bool escapePending_ = false;
   double lastKeyByteAt_ = 0;
@@ -86,6 +98,8 @@ class LocalTerminal {
   void Drop();
   bool WriteOut(std::string_view bytes);
   void FlushEscapeIfDue();
+  void ChooseGraphics();
+  void TakeAttributesAnswer(std::string& bytes);
   void OverlayNotice(ScreenGrid& grid);
   double Clock() const;
 };

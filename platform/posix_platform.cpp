@@ -13,6 +13,7 @@
 #include "platform/console_server.h"
 #include "platform/local_terminal.h"
 #include "platform/process_signals.h"
+#include "platform/rip_mirror.h"
 
 namespace {
 
@@ -261,6 +262,15 @@ class PosixPlatform : public Platform {
   void BringConsoleUpToDate() {
     link_.Flush();
     RenderConsole();
+    ShowCallerScreen();
+  }
+  // Once the answer has left: the caller's new bytes go to a viewer and are drawn here.
+  void ShowCallerScreen() {
+    std::string bytes = CallerRipMirror().Take();
+    console_.PublishCallerBytes(bytes);
+    terminal_.FeedCallerScreen(bytes);
+    terminal_.HidePicture(CallerRipMirror().Hidden());
+    terminal_.DrawPicture();
   }
   void RenderConsole() {
     terminal_.Attach(link_);

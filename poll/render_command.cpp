@@ -25,19 +25,15 @@ bool FeedFile(rip::Renderer& renderer, const std::string& path) {
   return !reader.Failed();
 }
 
+// The terminal's own width; into a file or a pipe, $COLUMNS or 80.
 int Columns(Platform& os) {
+  if (int columns = StandardOutputColumns(); columns > 0) return columns;
   std::optional<std::string> value = os.GetEnv("COLUMNS");
   int columns = value ? std::atoi(value->c_str()) : 0;
   return columns > 0 ? std::min(columns, kDefaultColumns) : kDefaultColumns;
 }
 
 }  // namespace
-
-TerminalGraphics GraphicsFromSetting(const std::optional<std::string>& value) {
-  if (value == "sixel") return TerminalGraphics::kSixel;
-  if (value == "off") return TerminalGraphics::kOff;
-  return TerminalGraphics::kHalfBlocks;
-}
 
 RenderRequest ParseRenderWords(const std::vector<std::string>& words) {
   RenderRequest request;
@@ -56,33 +52,6 @@ RenderRequest ParseRenderWords(const std::vector<std::string>& words) {
   return request;
 }
 
-std::string RenderSummary(const rip::Renderer& renderer) {
-  std::string out =
-      "RIP screen, 640x350, " + std::to_string(renderer.MouseFields().size()) + " mouse fields";
-  std::string keys;
-  for (const rip::MouseField& field : renderer.MouseFields()) {
-    if (!field.hostCommand.empty()) keys += (keys.empty() ? "" : " ") + field.hostCommand;
-  }
-  if (!keys.empty()) out += ": " + keys;
-  out += "\nnot drawn:";
-  if (renderer.Undrawn().empty()) out += " none";
-  for (const auto& [name, count] : renderer.Undrawn())
-    out += " " + name + " (" + std::to_string(count) + ")";
-  return out + "\n";
-}
-
-std::string TerminalPicture(const rip::Renderer& renderer, TerminalGraphics graphics, int columns) {
-  switch (graphics) {
-    case TerminalGraphics::kSixel:
-      return rip::EncodeSixel(renderer.GetFrame()) + "\r\n";
-    case TerminalGraphics::kOff:
-      return RenderSummary(renderer);
-    case TerminalGraphics::kHalfBlocks:
-      break;
-  }
-  return rip::EncodeHalfBlocks(renderer.GetFrame(), columns);
-}
-
 int RenderCommand(const std::vector<std::string>& words, Platform& os) {
   RenderRequest request = ParseRenderWords(words);
   if (!request.error.empty()) {
@@ -98,9 +67,7 @@ int RenderCommand(const std::vector<std::string>& words, Platform& os) {
   }
   renderer.Finish();
   if (request.pngPath.empty()) {
-    Print(
-        TerminalPicture(renderer, GraphicsFromSetting(os.GetEnv("TALLYMO_GRAPHICS")), Columns(os)),
-        stdout);
+    Print(TerminalPicture(renderer, StandardOutputGraphics(), Columns(os)), stdout);
     return 0;
   }
   std::string png = rip::EncodePng(renderer.GetFrame());

@@ -23,8 +23,10 @@ struct RgbImage {
 // Any PNG as RGB; nullopt when the bytes are not a readable PNG.
 std::optional<RgbImage> DecodePng(std::string_view bytes);
 
-// The frame as a DEC sixel image (DCS ... ST) at its own 640x350 pixels.
+// The frame as a DEC sixel image (DCS ... ST) at its own 640x350 pixels, or scaled to
+// `width` x `height` pixels (nearest pixel, so the 16 colours stay as they are).
 std::string EncodeSixel(const Frame& frame);
+std::string EncodeSixel(const Frame& frame, int width, int height);
 
 // The frame in upper-half-block characters (UTF-8) with 24-bit colour: `columns` wide,
 // each character two pixel rows, scaled to the 4:3 shape the picture has on a monitor.

@@ -42,6 +42,12 @@ std::string Sgr(int layer, uint32_t rgb) {
 }  // namespace
 
 std::string EncodeSixel(const Frame& frame) {
+  return EncodeSixel(frame, kWidth, kHeight);
+}
+
+std::string EncodeSixel(const Frame& frame, int width, int height) {
+  width = std::clamp(width, 1, kWidth);
+  height = std::clamp(height, 1, kHeight);
   std::string out;
   sixel_output_t* output = nullptr;
   sixel_dither_t* dither = nullptr;
@@ -57,8 +63,14 @@ std::string EncodeSixel(const Frame& frame) {
   }
   sixel_dither_set_palette(dither, palette.data());
   sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-  std::vector<unsigned char> pixels(frame.pixels.begin(), frame.pixels.end());
-  if (SIXEL_FAILED(sixel_encode(pixels.data(), kWidth, kHeight, 8, dither, output))) out.clear();
+  std::vector<unsigned char> pixels(size_t(width) * size_t(height));
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      pixels[size_t(y) * size_t(width) + size_t(x)] =
+          frame.At(x * kWidth / width, y * kHeight / height);
+    }
+  }
+  if (SIXEL_FAILED(sixel_encode(pixels.data(), width, height, 8, dither, output))) out.clear();
   sixel_dither_unref(dither);
   sixel_output_unref(output);
   return out;

@@ -9,6 +9,7 @@
 
 #include "setup/check.h"
 #include "setup/menu.h"
+#include "setup/preview.h"
 #include "setup/reset.h"
 #include "setup/results.h"
 #include "setup/setup_files.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: tallyset [--results[=ansi|=html] | --check [-D<path>] [-N<n>] | --reset |\n"
     "                 --version | --help]\n"
+    "       tallyset --preview <n>|menu\n"
     "Run it in the door directory; every file it uses is there.\n"
     "  (no word)        the setup menu: reset, picture list, door configuration, local display\n"
     "  --results        the standings: rank, description, votes, share and bar per picture\n"
@@ -29,6 +31,9 @@ constexpr const char* kUsage =
     "                   as the BBS passes them to the door\n"
     "  --reset          resets the poll without the menu, the ended round kept in history/\n"
     "                   (exit code 0 when done, 1 when not, with the reason)\n"
+    "  --preview <n>    draws picture n as a RIP caller sees it (sixel graphics, half-block\n"
+    "                   characters or, with TALLYMO_GRAPHICS=off, a text summary)\n"
+    "  --preview menu   the same for the picture menu with today's counts\n"
     "  --version        prints the version\n"
     "  --help           this text\n";
 
@@ -86,6 +91,16 @@ int RunReset() {
   return 0;
 }
 
+int RunPreview(const std::string& what) {
+  try {
+    std::cout << PreviewPicture(PreviewBytes(what)) << std::flush;
+    return 0;
+  } catch (const SetupProblem& problem) {
+    std::cerr << "tallyset: " << problem.what << "\n";
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +114,7 @@ int main(int argc, char** argv) {
     return RunCheck(checkWords);
   }
   if (argc == 2 && word == "--reset") return RunReset();
+  if (argc == 3 && word == "--preview") return RunPreview(argv[2]);
   if (argc == 2 && word == "--version") {
     std::cout << "tallyset " << kTallymoVersion << "\n";
     return 0;

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
+#include "platform/rip_mirror.h"
 #include "terminal/markup.h"
 #include "terminal/status_line.h"
 
@@ -43,6 +44,7 @@ constexpr size_t kCallerScreenBound = 1 << 20;
 
 void SendToCaller(std::string_view bytes) {
   Os().SerialSend(bytes);
+  CallerRipMirror().Append(bytes, session.localDisplay != -1);
   if (!terminal.callerScreenWhole) return;
   if (terminal.callerScreen.size() + bytes.size() > kCallerScreenBound) {
     terminal.callerScreen.clear();
@@ -76,6 +78,7 @@ void OutputScope::Done() {
 
 void WriteLocalConsole(const std::string& bytes) {
   Os().Screen().Write(bytes);
+  if (session.localMode != 0) CallerRipMirror().Append(bytes, false);  // the caller is here
 }
 
 std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background) {

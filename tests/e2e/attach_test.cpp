@@ -83,11 +83,13 @@ class AttachTest : public E2eTest {
 
   // The sysop's terminal is 80x26 unless a test asks for another: a row for the hint.
   std::unique_ptr<DoorProcess> Tallymo(std::vector<std::string> words, int rows = 26,
-                                       int columns = 80) {
+                                       int columns = 80,
+                                       std::vector<std::pair<std::string, std::string>> env = {}) {
     DoorLaunch launch;
     launch.terminalRows = rows;
     launch.terminalColumns = columns;
     launch.setEnv = {{"SHELL", "/bin/sh"}};
+    launch.setEnv.insert(launch.setEnv.end(), env.begin(), env.end());
     launch.binary = TALLYMO_BINARY;
     launch.workDir = dir.Path();
     launch.args = std::move(words);
@@ -186,6 +188,50 @@ TEST_F(AttachTest, SysopWatchesAddsTimeChatsDetachesAndComesBack) {
   int written = std::atoi(DoorSysLine19().c_str());
   EXPECT_TRUE(written == caller.minutesLeft + 5 || written == caller.minutesLeft + 4) << written;
   EXPECT_FALSE(dir.Exists("nodes/1.sock"));
+}
+
+constexpr char kHalfBlock[] = "\xE2\x96\x80";
+constexpr size_t kPictureCells = 61 * 22;  // the half-block picture above the status rows
+
+size_t Count(std::string_view text, std::string_view piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != text.npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(AttachTest, ViewerDrawsTheCallersRipScreenAsAPictureOrTextWhenOff) {
+  StartAtMenu();
+  // Pictures off: the text view as before, the menu's words where the door put them.
+  auto text =
+      Tallymo({"--attach", "1"}, 26, 80, {{"LC_ALL", "C.UTF-8"}, {"TALLYMO_GRAPHICS", "off"}});
+  ASSERT_TRUE(text->WaitUntil(
+      [&](std::string_view) { return Row(*text, 3).find("Picture Description") == 4; }, 10))
+      << Screen(*text) << text->ErrorOutput();
+  EXPECT_EQ(Count(text->Received(), kHalfBlock), 0u);
+  ASSERT_TRUE(text->Send("\x1d"));
+  EXPECT_EQ(text->WaitExit(10), 0);
+
+  // A UTF-8 terminal that has no sixel: the menu as the caller sees it, in half blocks,
+  // drawn from the screen's bytes the door kept since its RIP reset; the status rows text.
+  auto viewer = Tallymo({"--attach", "1"}, 26, 80, {{"LC_ALL", "C.UTF-8"}});
+  ASSERT_TRUE(viewer->WaitUntil(
+      [&](std::string_view s) {
+        return Count(s, kHalfBlock) >= kPictureCells && Row(*viewer, 25).find("HOME=Help") == 59;
+      },
+      10))
+      << Screen(*viewer) << viewer->ErrorOutput();
+  EXPECT_EQ(Row(*viewer, 3).find("Picture Description"), std::string::npos) << Screen(*viewer);
+  EXPECT_NE(Row(*viewer, 24).find("JOHN Q PUBLIC"), std::string::npos) << Screen(*viewer);
+
+  // The caller looks at picture 1: the viewer draws the new screen once.
+  viewer->Consume();
+  ASSERT_TRUE(door->Send("A"));
+  ASSERT_EQ(Expect(*door, "picture 1", files.Wire("vote4.rip")), "");
+  ASSERT_TRUE(viewer->WaitUntil(
+      [&](std::string_view s) { return Count(s, kHalfBlock) >= kPictureCells; }, 10));
+  ASSERT_TRUE(viewer->Send("\x1d"));
+  EXPECT_EQ(viewer->WaitExit(10), 0);
+  EXPECT_EQ(Count(viewer->Unread(), kHalfBlock), kPictureCells) << "one picture for the answer";
 }
 
 TEST_F(AttachTest, F5RunsTheShellInTheViewerWhileTheCallerIsToldToWait) {

@@ -36,8 +36,8 @@ class TestClient {
   void Send(ConsoleMessage type, const std::string& payload = "") {
     SendBytes(Frame(type, payload));
   }
-  void Hello(uint8_t purpose) {
-    Send(ConsoleMessage::kHello, std::string{char(kConsoleProtocolVersion), char(purpose)});
+  void Hello(uint8_t purpose, const std::string& wish = "") {
+    Send(ConsoleMessage::kHello, std::string{char(kConsoleProtocolVersion), char(purpose)} + wish);
   }
   // The next frame, serving the door between reads; false at the end of the connection
   // or when nothing came.
@@ -97,9 +97,9 @@ class ConsoleServerTest : public ::testing::Test {
   static NodeStatus Status() { return {"JOHN Q PUBLIC", 42, "picture menu"}; }
 
   // A viewer that holds the keyboard.
-  std::unique_ptr<TestClient> Viewer() {
+  std::unique_ptr<TestClient> Viewer(const std::string& wish = "") {
     auto client = std::make_unique<TestClient>(server.Path());
-    client->Hello(kAttachPurpose);
+    client->Hello(kAttachPurpose, wish);
     uint8_t type = 0;
     std::string payload;
     if (!client->Next(server, type, payload) || type != Type(ConsoleMessage::kWelcome)) {
@@ -255,6 +255,40 @@ TEST_F(ConsoleServerTest, ViewerSeesTheScreenAndItsKeysAreLocalKeys) {
   EXPECT_EQ(server.NextKey(), "x");
 }
 
+// A viewer that draws pictures gets the caller's screen from its last RIP reset, then each
+// answer's bytes; a viewer of the cells alone never sees a message it cannot read.
+TEST_F(ConsoleServerTest, RipBytesGoOnlyToAViewerThatAskedForThem) {
+  server.PublishCallerBytes("old screen\r\n!|*|c01\r\n");
+  server.PublishCallerBytes("!|L00001010\r\n");
+  server.Publish(GridWithText("menu", 3));
+  auto viewer = Viewer(std::string(1, char(kWantsRip)));
+  uint8_t type;
+  std::string payload;
+  ASSERT_TRUE(viewer->Next(server, type, payload));
+  EXPECT_EQ(type, Type(ConsoleMessage::kRip));
+  EXPECT_EQ(payload, "!|*|c01\r\n!|L00001010\r\n");
+  ASSERT_TRUE(viewer->Next(server, type, payload));
+  EXPECT_EQ(type, Type(ConsoleMessage::kCells));
+  std::string big(100 * 1024, 'x');  // larger than a frame and than the cells' allowance
+  server.PublishCallerBytes(big);
+  std::string got;
+  while (got.size() < big.size() && viewer->Next(server, type, payload)) {
+    ASSERT_EQ(type, Type(ConsoleMessage::kRip));
+    got += payload;
+  }
+  EXPECT_EQ(got, big);
+  viewer->Send(ConsoleMessage::kBye);
+  for (int i = 0; i < 10; ++i) server.Service(10);
+
+  auto cellsOnly = Viewer();
+  ASSERT_TRUE(cellsOnly->Next(server, type, payload));
+  EXPECT_EQ(type, Type(ConsoleMessage::kCells));
+  server.PublishCallerBytes("!|*\r\n");
+  server.Publish(GridWithText("menu!", 3));
+  ASSERT_TRUE(cellsOnly->Next(server, type, payload));
+  EXPECT_EQ(type, Type(ConsoleMessage::kCells));
+}
+
 TEST_F(ConsoleServerTest, SecondViewerIsRefusedAndListersGetTheStatus) {
   auto first = Viewer();
   TestClient second(server.Path());
@@ -295,6 +329,10 @@ const BadMessage kBadMessages[] = {
                                                "A",
                                                2))},
     {"HelloOfWrongLength", false, Frame(ConsoleMessage::kHello, "A")},
+    {"HelloWithAnUnknownWish", false,
+     Frame(ConsoleMessage::kHello, std::string("\x01"
+                                               "AX",
+                                               3))},
     {"UnknownPurpose", false,
      Frame(ConsoleMessage::kHello, std::string("\x01"
                                                "Z",

@@ -17,6 +17,7 @@
 
 #include "platform/posix_platform.h"
 #include "platform/process_signals.h"
+#include "platform/rip_mirror.h"
 #include "tests/platform/posix_helpers.h"
 
 namespace {
@@ -155,6 +156,89 @@ TEST_F(ConsoleTest, KeyEndsASleepAndALoneEscapeIsTheEscKey) {
   os->Sleep(5, true);
   EXPECT_EQ(os->ReadLocalKey(), "\x1b");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+constexpr char kHalfBlock[] = "\xE2\x96\x80";
+constexpr char kRipScreen[] = "!|*|S0109|B0000HR9B\r\n";
+
+size_t Count(const std::string& text, std::string_view piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// The caller's screen as the door sent it, with the status rows the door keeps itself.
+void DoorOutput(Platform& os, const std::string& callerBytes) {
+  os.Screen().Write("Hello");
+  os.Screen().PutCell(24, 1, 'S', 0x70);
+  CallerRipMirror().Append(callerBytes, false);
+}
+
+TEST_F(ConsoleTest, CallersRipScreenIsAPictureDrawnInTheWaitOnceAnAnswer) {
+  ScopedEnv locale("LC_ALL", "C.UTF-8"), graphics("TALLYMO_GRAPHICS", "");
+  DoorOutput(*os, kRipScreen);
+  os->Bell();  // inside the output: the caller's bytes have not left yet
+  std::string output = ReadUntil(pty.master, "\a");
+  EXPECT_NE(output.find("\x1b[c"), std::string::npos) << "asked whether it has sixel";
+  EXPECT_EQ(Count(output, kHalfBlock), 0u) << "no picture in the output path";
+
+  os->Sleep(0);
+  std::string wait = ReadWaiting(pty.master);
+  EXPECT_EQ(Count(wait, kHalfBlock), 61u * 22u);
+  EXPECT_NE((output + wait).find("\x1b[24;1H\x1b[0;30;47mS"), std::string::npos)
+      << "the status rows stay text";
+  EXPECT_EQ(wait.find("Hello"), std::string::npos) << "the picture stands in the text rows";
+  os->Sleep(0);
+  os->WaitForInput();
+  EXPECT_EQ(ReadWaiting(pty.master), "") << "no change, no second picture";
+
+  CallerRipMirror().Append("!|S010E|B00001010\r\n", false);
+  os->Sleep(0);
+  os->Sleep(0);
+  EXPECT_EQ(Count(ReadWaiting(pty.master), kHalfBlock), 61u * 22u) << "once for the answer";
+
+  // The terminal's answer comes with the keys: sixel from then on, and no key for it.
+  pty.Write("\x1b[?62;4;22c");
+  os->Sleep(0.2, true);
+  CallerRipMirror().Append("!|S010C|B00001010\r\n", false);
+  os->Sleep(0);
+  std::string sixel = ReadWaiting(pty.master);
+  EXPECT_NE(sixel.find("\x1b[1;1H\x1bP"), std::string::npos);
+  EXPECT_EQ(Count(sixel, kHalfBlock), 0u);
+  EXPECT_EQ(os->ReadLocalKey(), "");
+}
+
+TEST_F(ConsoleTest, LocalDisplayOffHidesThePictureAndOnBringsItBack) {
+  ScopedEnv locale("LC_ALL", "C.UTF-8"), graphics("TALLYMO_GRAPHICS", "halfblocks");
+  DoorOutput(*os, kRipScreen);
+  os->Sleep(0);
+  EXPECT_EQ(Count(ReadWaiting(pty.master), kHalfBlock), 61u * 22u);
+  os->Screen().ClearAll();  // what turning the display off does to the text screen
+  CallerRipMirror().Append("!|S010E|B00001010\r\n", true);
+  os->Sleep(0);
+  EXPECT_EQ(Count(ReadWaiting(pty.master), kHalfBlock), 0u);
+  CallerRipMirror().SetHidden(false);
+  os->Sleep(0);
+  EXPECT_EQ(Count(ReadWaiting(pty.master), kHalfBlock), 61u * 22u) << "the screen as it is now";
+}
+
+TEST_F(ConsoleTest, GraphicsOffKeepsTheTextView) {
+  ScopedEnv locale("LC_ALL", "C.UTF-8"), graphics("TALLYMO_GRAPHICS", "off");
+  DoorOutput(*os, kRipScreen);
+  os->Sleep(0);
+  std::string drawn = ReadWaiting(pty.master);
+  EXPECT_NE(drawn.find("Hello"), std::string::npos);
+  EXPECT_EQ(Count(drawn, kHalfBlock), 0u);
+  EXPECT_EQ(drawn.find("\x1b[c"), std::string::npos) << "the setting decides: nothing asked";
+}
+
+TEST_F(ConsoleTest, PlainTerminalKeepsTheTextView) {
+  ScopedEnv locale("LC_ALL", "C"), graphics("TALLYMO_GRAPHICS", "");
+  DoorOutput(*os, kRipScreen);
+  os->Sleep(0);
+  std::string drawn = ReadWaiting(pty.master);
+  EXPECT_NE(drawn.find("Hello"), std::string::npos);
+  EXPECT_EQ(Count(drawn, kHalfBlock), 0u);
 }
 
 TEST_F(ConsoleTest, RestoreGivesTheTerminalBackOnce) {

@@ -42,13 +42,6 @@ INSTANTIATE_TEST_SUITE_P(Rip, RenderWordsTest, testing::ValuesIn(kWordsCases),
                            return info.param.name;
                          });
 
-TEST(RenderCommandTest, GraphicsSetting) {
-  EXPECT_EQ(GraphicsFromSetting(std::nullopt), TerminalGraphics::kHalfBlocks);
-  EXPECT_EQ(GraphicsFromSetting("sixel"), TerminalGraphics::kSixel);
-  EXPECT_EQ(GraphicsFromSetting("off"), TerminalGraphics::kOff);
-  EXPECT_EQ(GraphicsFromSetting("anything"), TerminalGraphics::kHalfBlocks);
-}
-
 class RenderFilesTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -40,7 +40,9 @@ struct DoorLaunch {
   // stops reading fills them at once.
   int linkBufferBytes = 0;
   // The local console must stay headless: no variable may point it at a terminal.
-  std::vector<std::string> unsetEnv = {"TALLYMO_CONSOLE"};
+  // The locale and TALLYMO_GRAPHICS too: the sysop's terminal shows text unless a test asks.
+  std::vector<std::string> unsetEnv = {"TALLYMO_CONSOLE", "TALLYMO_GRAPHICS", "LANG", "LC_ALL",
+                                       "LC_CTYPE"};
 };
 
 // One running door. Start it from a thread that outlives it: the child is killed when the

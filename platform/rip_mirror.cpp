@@ -1,0 +1,31 @@
+#include "platform/rip_mirror.h"
+
+#include <utility>
+
+namespace {
+
+// A RIP reset clears the whole screen: nothing sent before it shows any more.
+constexpr std::string_view kResetCommand = "!|*";
+
+}  // namespace
+
+std::string RipMirror::Take() {
+  std::string bytes;
+  std::swap(bytes, pending_);
+  return bytes;
+}
+
+RipMirror& CallerRipMirror() {
+  static RipMirror mirror;
+  return mirror;
+}
+
+void RipHistory::Add(std::string_view bytes) {
+  size_t reset = bytes.rfind(kResetCommand);
+  if (reset != std::string_view::npos) {
+    bytes_.assign(bytes.substr(reset));
+  } else {
+    bytes_.append(bytes);
+  }
+  if (bytes_.size() > kBound) bytes_.clear();
+}
