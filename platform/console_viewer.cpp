@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/console_protocol.h"
+#include "console/console_protocol.h"
 #include "platform/files.h"
 #include "platform/local_terminal.h"
 #include "platform/process_signals.h"
