@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "bench/bench_support.h"
-#include "platform/console_protocol.h"
+#include "console/console_protocol.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the cursor stays on it.
 #include <string>
 
+#include "console/console_screen.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/console_screen.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console_screen.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/console_screen.h"
 
 namespace {
 

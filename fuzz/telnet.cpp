@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "console/telnet.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/telnet.h"
 
 namespace {
 

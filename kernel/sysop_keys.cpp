@@ -3,11 +3,11 @@
 #include <limits>
 #include <string>
 
+#include "console/rip_mirror.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
-#include "platform/rip_mirror.h"
 #include "terminal/output.h"
 #include "terminal/status_line.h"
 

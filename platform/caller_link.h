@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/telnet.h"
 #include "platform/platform.h"
-#include "platform/telnet.h"
 
 // The device behind comPort `port`: $TALLYMO_COM<port> when set, else /dev/ttyS<port-1>.
 std::string SerialDevicePath(int port);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 #include "platform/terminal_graphics.h"
 #include "rip/frame.h"
 #include "rip/renderer.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_protocol.h"
+#include "console/console_protocol.h"
+#include "console/rip_mirror.h"
 #include "platform/platform.h"
-#include "platform/rip_mirror.h"
 
 class ConsoleServer {
  public:

@@ -14,8 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/console_protocol.h"
-#include "platform/files.h"
+#include "console/console_protocol.h"
 #include "platform/local_terminal.h"
 #include "platform/process_signals.h"
 #include "platform/terminal_graphics.h"
@@ -303,18 +302,15 @@ bool NodeOrder(const NodeRow& a, const NodeRow& b) {
   return ka != kb ? ka < kb : a.socketName < b.socketName;
 }
 
-// A door directory holds the poll's picture list or its tallies.
-bool IsDoorDirectory(const std::string& doorDir) {
-  return FileExists(doorDir + "/sysop.cfg") || FileExists(doorDir + "/votes.dat");
-}
-
 // The node sockets' names; "" in `problem`, or why the list cannot be had. A door
-// directory without nodes/ has no node running (the folder goes with its last door).
-std::vector<std::string> SocketNames(const std::string& doorDir, std::string& problem) {
+// directory without nodes/ has no node running (the folder goes with its last door);
+// `notDoor` says why doorDir is no door directory ("" when it is one).
+std::vector<std::string> SocketNames(const std::string& doorDir, const std::string& notDoor,
+                                     std::string& problem) {
   std::vector<std::string> names;
   DIR* dir = opendir((doorDir + "/nodes").c_str());
   if (!dir && errno == ENOENT) {
-    if (!IsDoorDirectory(doorDir)) problem = "not a door directory: no sysop.cfg / votes.dat here";
+    problem = notDoor;
     return names;
   }
   if (!dir) {
@@ -396,10 +392,10 @@ int AttachToNode(const std::string& doorDir, const std::string& node) {
   return viewer.Run(reader);
 }
 
-int ListNodes(const std::string& doorDir) {
+int ListNodes(const std::string& doorDir, const std::string& notDoor) {
   std::vector<NodeRow> rows;
   std::string problem;
-  std::vector<std::string> names = SocketNames(doorDir, problem);
+  std::vector<std::string> names = SocketNames(doorDir, notDoor, problem);
   if (!problem.empty()) {
     std::fprintf(stderr, "tallymo: %s\n", problem.c_str());
     return 1;

@@ -8,5 +8,6 @@
 // Returns the program's exit code: 0 after a detach or when the door ended.
 int AttachToNode(const std::string& doorDir, const std::string& node);
 // Returns 0 with the list (or "No node is running"), 1 when nodes/ cannot be read or the
-// directory is no door directory, with the reason on standard error.
-int ListNodes(const std::string& doorDir);
+// directory is no door directory, with the reason on standard error. `notDoor`: why
+// doorDir is no door directory, "" when it is one (the poll files say).
+int ListNodes(const std::string& doorDir, const std::string& notDoor);

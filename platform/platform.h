@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 
 struct LocalTime {
   int year = 1980, month = 1, day = 1;

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/rip_mirror.h"
 #include "platform/caller_link.h"
 #include "platform/console_server.h"
 #include "platform/local_terminal.h"
 #include "platform/process_signals.h"
-#include "platform/rip_mirror.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "platform/posix_platform.h"
 #include "poll/ballot.h"
 #include "poll/render_command.h"
+#include "pollfiles/poll_files.h"
 #include "tallymo_version.h"
 
 namespace {
@@ -65,7 +66,7 @@ int Attach(const std::vector<std::string>& rest) {
 }
 
 int Nodes(const std::vector<std::string>&) {
-  return ListNodes(".");
+  return ListNodes(".", DoorDirectoryProblem("."));
 }
 
 int Render(const std::vector<std::string>& rest) {

@@ -80,6 +80,11 @@ double ClampedPictureCount(double count) {
 
 // The name a poll file has on disk: as written, else a case-insensitive match; a file
 // that does not exist yet is created under the name as written.
+std::string DoorDirectoryProblem(const std::string& folder) {
+  if (FileExists(folder + "/sysop.cfg") || FileExists(folder + "/votes.dat")) return "";
+  return "not a door directory: no sysop.cfg / votes.dat here";
+}
+
 std::string PollFilePath(const std::string& name) {
   std::string path = ResolvePath(name);
   return path.empty() ? name : path;

@@ -28,6 +28,11 @@ inline constexpr const char* kPollLockFile = "tallymo.lck";
 // that does not exist yet is created under the name as written.
 std::string PollFilePath(const std::string& name);
 
+// A door directory holds the poll's picture list or its tallies; a scheduled job or a
+// sysop in the wrong directory must not start a poll elsewhere. Why `folder` is none ("" when
+// it is one).
+std::string DoorDirectoryProblem(const std::string& folder);
+
 void LoadBallot();  // sysop.cfg and votes.dat into `ballot`
 void ReadTallies();
 int16_t ReadLocalDisplayValue();

@@ -86,8 +86,7 @@ ResetOutcome ResetUnderLock(const std::tm& now) {
 }  // namespace
 
 std::string NotADoorDirectory() {
-  if (FileExists("sysop.cfg") || FileExists("votes.dat")) return "";
-  return "not a door directory: no sysop.cfg / votes.dat here";
+  return DoorDirectoryProblem(".");
 }
 
 std::string PollDate(const std::tm& now) {

@@ -21,8 +21,7 @@ inline constexpr double kResetLockPatienceSeconds = 20;
 // unfinished is finished instead of starting another.
 ResetOutcome ResetPoll(const std::tm& now, const std::function<void(double)>& pause);
 
-// A scheduled job or a sysop in the wrong directory must not start a poll there: a door
-// directory holds sysop.cfg or votes.dat. When it is not one, the reason ("" when it is).
+// Why the current directory is no door directory ("" when it is one).
 std::string NotADoorDirectory();
 
 // Today as mm-dd-yyyy, the poll files' date form.

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 #include "platform/files.h"
 #include "rip/image.h"
 #include "rip/renderer.h"

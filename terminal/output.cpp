@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "console/rip_mirror.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
-#include "platform/rip_mirror.h"
 #include "terminal/markup.h"
 #include "terminal/status_line.h"
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <regex>
 
-#include "platform/console_protocol.h"
+#include "console/console_protocol.h"
 #include "tests/e2e/e2e_fixture.h"
 
 namespace {

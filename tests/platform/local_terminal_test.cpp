@@ -15,9 +15,9 @@
 #include <sstream>
 #include <string>
 
+#include "console/rip_mirror.h"
 #include "platform/posix_platform.h"
 #include "platform/process_signals.h"
-#include "platform/rip_mirror.h"
 #include "tests/platform/posix_helpers.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/console_viewer.h"
+#include "pollfiles/poll_files.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ ListRun ListAs(const std::string& dir, uid_t uid) {
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(99);
-    int code = ListNodes(dir);
+    int code = ListNodes(dir, DoorDirectoryProblem(dir));
     std::fflush(nullptr);
     _exit(code);
   }

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 
 // Bumped when a message changes meaning; a door refuses a viewer of another version.
 constexpr uint8_t kConsoleProtocolVersion = 1;

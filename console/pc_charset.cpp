@@ -1,7 +1,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 
 namespace {
 

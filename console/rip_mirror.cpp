@@ -1,4 +1,4 @@
-#include "platform/rip_mirror.h"
+#include "console/rip_mirror.h"
 
 #include <utility>
 
