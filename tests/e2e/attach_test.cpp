@@ -148,8 +148,14 @@ TEST_F(AttachTest, SysopWatchesAddsTimeChatsDetachesAndComesBack) {
   ASSERT_EQ(Expect(*door, "chat", "Sysop CHAT active at "), "");
   ASSERT_TRUE(Shows(*viewer, 1, "Sysop CHAT active at ")) << Screen(*viewer);
   ASSERT_TRUE(viewer->Send("hello caller\r"));
+  // The sysop's Enter has been taken once the line end follows his line; only then does
+  // the caller's answer start a row of its own.
   ASSERT_TRUE(door->WaitUntil(
-      [](std::string_view s) { return PlainText(s).find("hello caller") != std::string::npos; },
+      [](std::string_view s) {
+        std::string text = PlainText(s);
+        size_t at = text.find("hello caller");
+        return at != std::string::npos && text.find('\n', at) != std::string::npos;
+      },
       10))
       << Printable(door->Unread());
   ASSERT_TRUE(door->Send("hi sysop\r"));
