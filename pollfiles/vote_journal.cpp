@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
 constexpr size_t kJournalLines = 2 + kPollPictures;
 
 // The poll's files, whose temporaries the lock holder may clear away.

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
-
 const char* kPictureListRole = "the picture list";
 const char* kConfigRole = "the door configuration";
 std::string ConfigRemedy() {
