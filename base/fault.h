@@ -26,3 +26,8 @@ enum FaultCode : int16_t {
   kPathFileAccessError = 75,
   kPathNotFound = 76,
 };
+
+// A file helper's error number (0 when it succeeded) raised as the fault of `file`.
+inline void ThrowOnFileError(int error, const char* file = nullptr) {
+  if (error != 0) throw Fault{static_cast<int16_t>(error), 0, file};
+}

@@ -35,10 +35,6 @@ std::vector<std::string> ReadPollFile(const char* name, size_t needed) {
   return *lines;
 }
 
-void ThrowOnWriteError(FileError error, const char* name) {
-  if (error != 0) throw Fault{static_cast<int16_t>(error), 0, name};
-}
-
 // A number its field cannot take (an Overflow) is a fault of the file it was read from.
 template <typename Read>
 auto InFile(const char* name, Read read) {
@@ -101,7 +97,7 @@ int16_t ReadLocalDisplayValue() {
 }
 
 void AppendToPollLog(const std::string& record) {
-  ThrowOnWriteError(AppendToFile(PollFilePath("tallymo.log"), record), "tallymo.log");
+  ThrowOnFileError(AppendToFile(PollFilePath("tallymo.log"), record), "tallymo.log");
 }
 
 bool HasVoted(const std::string& name) {
@@ -124,12 +120,12 @@ bool HasVoted(const std::string& name) {
 
 void AddVoter(const std::string& name) {
   std::string path = PollFilePath("voters.dat");
-  ThrowOnWriteError(AppendToFile(path, VoterLine(path, VoterListSize(path), name)), "voters.dat");
+  ThrowOnFileError(AppendToFile(path, VoterLine(path, VoterListSize(path), name)), "voters.dat");
 }
 
 void StoreTallies() {
-  ThrowOnWriteError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(ballot.tallies)),
-                    "votes.dat");
+  ThrowOnFileError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(ballot.tallies)),
+                   "votes.dat");
   ReadTallies();
 }
 
