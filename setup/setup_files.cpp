@@ -72,22 +72,9 @@ std::string PrintedNumber(float value) {
 }
 
 std::string FileErrorText(int code) {
-  switch (code) {
-    case kFileNotFound:
-      return "not found";
-    case kDiskFull:
-      return "the disk is full";
-    case kInputPastEnd:
-      return "the file is too short";
-    case kPermissionDenied:
-      return "permission denied";
-    case kPathNotFound:
-      return "the folder does not exist";
-    case kOverflow:
-      return "a number in it is too large";
-    default:
-      return "file access error " + std::to_string(code);
-  }
+  const FaultTexts* texts = TextsOfFault(code);
+  if (texts && texts->setupAccount) return texts->setupAccount;
+  return "file access error " + std::to_string(code);
 }
 
 std::vector<std::string> ReadDoorFile(const std::string& name, size_t needed,
