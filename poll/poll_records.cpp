@@ -39,7 +39,5 @@ std::string PollUserName(const std::string& name) {
 }
 
 int ShownPictures() {
-  int shown = 0;
-  while (shown < kPollPictures && shown + 1 <= ballot.pictureCount) ++shown;
-  return shown;
+  return ShownPictureCount(ballot.pictureCount);
 }

@@ -171,3 +171,9 @@ VoteResult RecordVote(int picture, const std::string& name, double patienceSecon
   ReadTallies();
   return VoteResult::kCounted;
 }
+
+int ShownPictureCount(double count) {
+  int shown = 0;
+  while (shown < kPollPictures && shown + 1 <= count) ++shown;
+  return shown;
+}

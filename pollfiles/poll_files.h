@@ -11,6 +11,9 @@
 #include <vector>
 
 inline constexpr int kPollPictures = 10;
+// The pictures a poll shows for the count sysop.cfg gives: the whole ones up to
+// kPollPictures (a fraction or a negative count lists fewer, never more).
+int ShownPictureCount(double count);
 
 struct Ballot {
   double pictureCount = 0;
