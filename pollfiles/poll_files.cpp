@@ -83,11 +83,11 @@ std::string PollFilePath(const std::string& name) {
 
 void LoadBallot() {
   ReadTallies();
-  std::vector<std::string> lines = ReadPollFile("sysop.cfg", 1 + 2 * kPictures);
+  std::vector<std::string> lines = ReadPollFile("sysop.cfg", kSysopCfgLines);
   ballot.pictureCount = ClampedPictureCount(NumericValue(lines[0]));
   for (int n = 1; n <= kPictures; ++n) {
-    ballot.descriptions[n] = FixedWidth(lines[n], kDescriptionWidth);
-    ballot.fileNames[n] = FixedWidth(lines[kPictures + n], kFileNameWidth);
+    ballot.descriptions[n] = FixedWidth(lines[DescriptionLine(n)], kDescriptionWidth);
+    ballot.fileNames[n] = FixedWidth(lines[FileNameLine(n)], kFileNameWidth);
   }
 }
 

@@ -99,12 +99,12 @@ std::vector<std::string> ReadDoorFile(const std::string& name, size_t needed,
 
 PictureList ReadPictureList() {
   std::vector<std::string> lines =
-      ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, kPictureListRole, PictureListRemedy());
+      ReadDoorFile("sysop.cfg", kSysopCfgLines, kPictureListRole, PictureListRemedy());
   PictureList list;
   list.count = static_cast<float>(NumericValue(lines[0]));
   for (int n = 1; n <= kPollPictures; ++n) {
-    list.descriptions[n] = Description(lines[n]);
-    list.fileNames[n] = lines[kPollPictures + n];
+    list.descriptions[n] = Description(lines[DescriptionLine(n)]);
+    list.fileNames[n] = lines[FileNameLine(n)];
   }
   return list;
 }
