@@ -26,3 +26,21 @@ enum FaultCode : int16_t {
   kPathFileAccessError = 75,
   kPathNotFound = 76,
 };
+
+// What an error number says: the message of the error screen and VESTRL.ERR, and the
+// plainer account the door's diagnostic line and tallyset each give the sysop (nullptr
+// where they have none of their own).
+struct FaultTexts {
+  int16_t code;
+  const char* message;
+  const char* doorAccount = nullptr;
+  const char* setupAccount = nullptr;
+};
+
+// The texts of `code`; nullptr for a number the door never raises.
+const FaultTexts* TextsOfFault(int code);
+
+// A file helper's error number (0 when it succeeded) raised as the fault of `file`.
+inline void ThrowOnFileError(int error, const char* file = nullptr) {
+  if (error != 0) throw Fault{static_cast<int16_t>(error), 0, file};
+}

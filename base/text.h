@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+// The line end of every text file and of every line the caller is sent.
+inline constexpr const char* kCrLf = "\r\n";
+
 // The numeric value of a text: leading blanks skipped, optional sign, digits with an
 // optional decimal point up to the first character that cannot continue it; 0 if none.
 double NumericValue(const std::string& text);

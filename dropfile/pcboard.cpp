@@ -105,10 +105,6 @@ void ReadBody(const DropFileFormat& format) {
   if (format.type == kUsersSys) ReadUsersSys();
 }
 
-void ThrowOnFileError(FileError error) {
-  if (error != 0) throw Fault{static_cast<int16_t>(error)};
-}
-
 std::string AsText(const RecordBytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }

@@ -5,31 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/fault.h"
 #include "dropfile/error_log.h"
 #include "kernel/kernel.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
 namespace {
-
-struct MessageRow {
-  int16_t code;
-  const char* text;
-};
-
-constexpr MessageRow kMessages[] = {
-    {1, "NEXT without FOR"},    {2, "Syntax Error"},           {3, "RETURN without GOSUB"},
-    {4, "Out of DATA"},         {5, "Illegal Function Call"},  {6, "Overflow"},
-    {7, "Out of Memory"},       {9, "Subscript out of range"}, {10, "Duplicate Definition"},
-    {11, "Division by Zero"},   {13, "Type Mismatch"},         {14, "Out of String Space"},
-    {24, "Device Timeout"},     {26, "FOR without NEXT"},      {29, "WHILE without WEND"},
-    {30, "WEND without WHILE"}, {50, "FIELD overflow"},        {52, "Bad File Number"},
-    {53, "File not found"},     {54, "Bad File Mode"},         {55, "File already OPEN"},
-    {57, "Device I/O Error"},   {58, "File Already Exists"},   {61, "Disk Full"},
-    {62, "Input Past End"},     {63, "Bad record number"},     {64, "Bad file name"},
-    {68, "Device unavailable"}, {70, "Permission denied"},     {75, "Path/File access error"},
-    {76, "Path not found"},
-};
 
 // A blank (or "-" when negative), the digits and one trailing blank.
 std::string NumberField(int value) {
@@ -57,10 +39,8 @@ void ReportQuietly(int16_t code, int16_t location, const char* file = nullptr) {
 }  // namespace
 
 const char* ErrorMessage(int16_t code) {
-  for (const MessageRow& row : kMessages) {
-    if (row.code == code) return row.text;
-  }
-  return "Undefined error";
+  const FaultTexts* texts = TextsOfFault(code);
+  return texts ? texts->message : "Undefined error";
 }
 
 std::string ErrorLogLine(int16_t code, int16_t location, const std::string& date,

@@ -47,8 +47,8 @@ int16_t ClampColumn(int value) {
   return static_cast<int16_t>(value);
 }
 
-void RefreshStatusEvery30Seconds(InputCall& call) {
-  if (SecondsOfDay() % 30 != 0) {
+void RefreshStatusEvery30Seconds(InputCall& call, int32_t now) {
+  if (now % 30 != 0) {
     call.statusRefreshed = false;
   } else if (!call.statusRefreshed) {
     call.statusRefreshed = true;
@@ -60,16 +60,16 @@ void RefreshStatusEvery30Seconds(InputCall& call) {
 // text: its bytes are dropped through the final byte (0x40-0x7E), at most 16 bytes from
 // the ESC, and for no longer than a full second on the session clock (whole seconds, so
 // a difference of 1 may be a moment). ESC itself goes on as before: a remote ESC is no key.
-bool InTerminalKey(int byte) {
+bool InTerminalKey(int byte, int32_t now) {
   if (byte == kEscape) {
     kernel.callerEscapeState = 1;
     kernel.callerEscapeLength = 1;
-    kernel.callerEscapeSecond = SecondsOfDay();
+    kernel.callerEscapeSecond = now;
     return false;
   }
   int16_t state = kernel.callerEscapeState;
   kernel.callerEscapeState = 0;
-  bool fresh = SecondsSince(kernel.callerEscapeSecond) <= 1 &&
+  bool fresh = SecondsBetween(kernel.callerEscapeSecond, now) <= 1 &&
                kernel.callerEscapeLength < kMaxTerminalKeyBytes;
   if (state == 0 || !fresh) return false;
   if (state == 1 && byte != '[' && byte != 'O') return false;
@@ -80,7 +80,7 @@ bool InTerminalKey(int byte) {
 }
 
 // The caller's key of this pass ("" for none). `took` tells whether a byte was consumed.
-std::string ReadCallerKey(bool& took) {
+std::string ReadCallerKey(bool& took, int32_t now) {
   if (session.localMode != 0) return "";
   if (Os().SerialCarrierLost()) CarrierLost();
   int byte = kernel.heldCallerByte;
@@ -89,7 +89,7 @@ std::string ReadCallerKey(bool& took) {
   if (byte == 0) return "";
   took = true;
   if (kernel.fossilMode == 1 && byte == '*') return "";
-  if (InTerminalKey(byte)) return "";
+  if (InTerminalKey(byte, now)) return "";
   std::string key(1, static_cast<char>(byte));
   return key;
 }
@@ -166,10 +166,11 @@ int32_t TypedLength(const InputCall& call) {
 
 // Takes one character (the local one when both sides typed). Returns true when the
 // field is full and the call returns by itself.
-bool AcceptCharacter(InputCall& call, const std::string& remote, const std::string& local) {
+bool AcceptCharacter(InputCall& call, const std::string& remote, const std::string& local,
+                     int32_t now) {
   const std::string& key = IsCharacter(local) ? local : remote;
   if (static_cast<unsigned char>(key[0]) > 127) return false;  // ignored silently
-  kernel.lastActivitySecond = SecondsOfDay();
+  kernel.lastActivitySecond = now;
   if (call.maxLength > 0 && TypedLength(call) >= call.maxLength && call.autoReturn == 0) {
     PrintAt("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // the caller hears the field is full
     return false;
@@ -194,13 +195,17 @@ void Finish(const InputCall& call) {
 
 enum class PassEnd { kGoOn, kReturn };
 
+// The decisions of a pass are taken at one reading of the clock, handed down, so the
+// watchers agree on what second it is. Only a step that waits (a port refresh, a sysop
+// key) moves the pass on to a new reading.
 PassEnd RunPass(InputCall& call) {
-  int32_t passSecond = SecondsOfDay();
+  const int32_t passSecond = SecondsOfDay();
   ServiceStopSignal();
-  CheckTime(kernel.lastActivitySecond);
-  RefreshStatusEvery30Seconds(call);
+  int32_t now = passSecond;
+  if (CheckTime(kernel.lastActivitySecond, now)) now = SecondsOfDay();
+  RefreshStatusEvery30Seconds(call, now);
   bool took = false;
-  std::string remote = ReadCallerKey(took);
+  std::string remote = ReadCallerKey(took, now);
   std::string local = ReadSysopKey(took);
   if (!remote.empty() && local.size() == 1) {
     // A local key wins the pass; the caller's byte is kept for the next one, not lost.
@@ -214,20 +219,23 @@ PassEnd RunPass(InputCall& call) {
     Finish(call);
     return PassEnd::kReturn;
   } else if (IsCharacter(remote) || IsCharacter(local)) {
-    if (AcceptCharacter(call, remote, local)) {
+    if (AcceptCharacter(call, remote, local, now)) {
       Finish(call);
       return PassEnd::kReturn;
     }
   }
   if (!local.empty()) {
-    kernel.lastActivitySecond = SecondsOfDay();
+    kernel.lastActivitySecond = now;
     if (RunSysopKey(local)) return PassEnd::kReturn;
+    now = SecondsOfDay();
   }
-  if (call.timeLimit != 0 && SecondsSince(call.entrySecond) > std::labs(call.timeLimit)) {
+  if (call.timeLimit != 0 && SecondsBetween(call.entrySecond, now) > std::labs(call.timeLimit)) {
     kernel.inputResult = "-1";
     return PassEnd::kReturn;
   }
-  // Nothing arrived and no time passed in this pass: sleep until something can happen.
+  // Nothing arrived and the clock is still at the pass's second (a pass that crossed into
+  // the next one runs again at once, so no second goes unwatched): sleep until something
+  // can happen.
   if (!took && SecondsOfDay() == passSecond) Os().WaitForInput();
   return PassEnd::kGoOn;
 }

@@ -92,7 +92,9 @@ std::string WrongDirectoryHint();
 
 // --- clock ---
 int32_t SecondsOfDay();
-// Seconds from an earlier SecondsOfDay to now, across one midnight.
+// Seconds from an earlier SecondsOfDay to `now`, across one midnight; SecondsSince counts
+// to the clock.
+int32_t SecondsBetween(int32_t then, int32_t now);
 int32_t SecondsSince(int32_t then);
 int16_t MinutesOfDay();  // the minute of the day now, 0..1439
 void PauseSeconds(double seconds);
@@ -116,7 +118,9 @@ void RedrawScreen(const std::array<uint16_t, 2000>& buffer);
 // Minutes in the door, used and remaining from the clock, the session's allowance and the
 // sysop's adjustment; the status rows show them.
 void UpdateTimeCounters();
-void CheckTime(int32_t& lastActivity);
+// The keyboard timeout, the time limit and the port refresh, judged at `now` (the input
+// loop's reading of the pass). True when it refreshed the port, which waits.
+bool CheckTime(int32_t& lastActivity, int32_t now = SecondsOfDay());
 [[noreturn]] void CarrierLost();
 // Opens the caller link with the session's port and FOSSIL choice; a FOSSIL asked for
 // that does not answer is shown on both sides. The start-up and the port refresh.

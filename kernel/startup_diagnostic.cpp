@@ -3,6 +3,7 @@
 // whatever directory the host started the door in; this line says what failed and where.
 #include <string>
 
+#include "base/fault.h"
 #include "base/text.h"
 #include "dropfile/dropfile.h"
 #include "kernel/kernel.h"
@@ -14,20 +15,8 @@ namespace {
 constexpr const char* kDoorDirectoryFiles[] = {"sysop.cfg", "votes.dat", "voters.dat"};
 
 const char* Failure(int16_t code) {
-  switch (code) {
-    case kFileNotFound:
-      return "not found";
-    case kInputPastEnd:
-      return "ends before the lines the door needs";
-    case kPermissionDenied:
-      return "permission denied";
-    case kPathFileAccessError:
-      return "cannot be read";
-    case kPathNotFound:
-      return "path not found";
-    default:
-      return ErrorMessage(code);
-  }
+  const FaultTexts* texts = TextsOfFault(code);
+  return texts && texts->doorAccount ? texts->doorAccount : ErrorMessage(code);
 }
 
 bool HoldsDoorFiles(const std::string& folder) {

@@ -54,10 +54,14 @@ int32_t SecondsOfDay() {
   return now.hour * 3600 + now.minute * 60 + now.second;
 }
 
-int32_t SecondsSince(int32_t then) {
-  int32_t difference = SecondsOfDay() - then;
+int32_t SecondsBetween(int32_t then, int32_t now) {
+  int32_t difference = now - then;
   if (difference < 0) difference += kSecondsPerDay;
   return difference;
+}
+
+int32_t SecondsSince(int32_t then) {
+  return SecondsBetween(then, SecondsOfDay());
 }
 
 int16_t MinutesOfDay() {
@@ -84,15 +88,19 @@ void UpdateTimeCounters() {
   session.minutesRemaining = static_cast<int16_t>(remaining);
 }
 
-void CheckTime(int32_t& lastActivity) {
-  if (lastActivity < 1) lastActivity = SecondsOfDay();
-  int32_t idle = SecondsSince(lastActivity);
+bool CheckTime(int32_t& lastActivity, int32_t now) {
+  if (lastActivity < 1) lastActivity = now;
+  int32_t idle = SecondsBetween(lastActivity, now);
   if (session.keyboardTimeout < 60) session.keyboardTimeout = 300;
   Os().SetCallerStallLimit(session.keyboardTimeout);
   if (idle > session.keyboardTimeout) KeyboardTimeout();
   if (session.minutesRemaining < 2) TimeExpired();
   Os().Screen().MoveCursor(terminal.cursorRow, terminal.cursorColumn);
-  if (session.localMode == 0 && InRefreshWindow(idle)) RefreshPort();
+  if (session.localMode == 0 && InRefreshWindow(idle)) {
+    RefreshPort();
+    return true;
+  }
+  return false;
 }
 
 void CarrierLost() {

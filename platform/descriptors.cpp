@@ -1,7 +1,10 @@
 #include "platform/descriptors.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 bool IsSocketDescriptor(int descriptor) {
   struct stat info;
@@ -11,4 +14,19 @@ bool IsSocketDescriptor(int descriptor) {
 
 bool StandardIoIsTerminal() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
+
+int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
+  // Without O_NONBLOCK, open() of a FIFO waits for a writer that may never come.
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = EINVAL;  // reported as a file that cannot be accessed
+    return -1;
+  }
+  int current = fcntl(fd, F_GETFL);
+  if (current >= 0) fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
+  return fd;
 }

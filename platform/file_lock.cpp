@@ -1,5 +1,7 @@
 #include "platform/file_lock.h"
 
+#include "platform/descriptors.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,18 +24,8 @@ struct flock WholeFile(short type) {
 }  // namespace
 
 int OpenLockFile(const std::string& path, FileError& error) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-  if (fd < 0) {
-    error = FileErrorFromErrno(errno);
-    return -1;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    error = 75;
-    return -1;
-  }
-  error = 0;
+  int fd = OpenRegularFile(path, O_RDWR | O_CREAT, 0644);
+  error = fd < 0 ? FileErrorFromErrno(errno) : 0;
   return fd;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "platform/descriptors.h"
 #include "platform/files.h"
 
 namespace {
@@ -93,14 +94,10 @@ FileError Finish(int fd, bool ok) {
 // no new disk space. The room is taken first, so a full disk fails before any old byte
 // changes; only a crash in the middle can leave the file part old, part new.
 FileError RewriteInPlace(const std::string& target, const std::string& bytes) {
-  int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = OpenRegularFile(target, O_WRONLY);
   if (fd < 0) return FileErrorFromErrno(errno);
-  struct stat info;
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (!ok) errno = EINVAL;
-  int flags = fcntl(fd, F_GETFL);
-  if (ok && flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  if (ok && !bytes.empty()) {
+  bool ok = true;
+  if (!bytes.empty()) {
     // The file keeps its size, so a kill before the write leaves the old bytes exactly.
     int err =
         fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) == 0 ? 0 : errno;
@@ -193,11 +190,9 @@ FileError ReplaceFile(const std::string& path, const std::string& bytes) {
 }
 
 FileError WriteFileRange(const std::string& path, size_t offset, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = OpenRegularFile(path, O_WRONLY);
   if (fd < 0) return FileErrorFromErrno(errno);
-  struct stat info;
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (!ok) errno = EINVAL;
+  bool ok = true;
   for (size_t done = 0; ok && done < bytes.size();) {
     ssize_t put =
         pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/text.h"
+#include "platform/descriptors.h"
 
 namespace {
 
@@ -187,26 +188,15 @@ namespace {
 // A regular file opened for reading; -1 (errno set) when it is missing, cannot be opened
 // or is something else.
 int OpenPlainFile(const std::string& path) {
-  // Without O_NONBLOCK, open() of a FIFO waits for a writer that may never come.
-  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = path.empty() ? -1 : open(path.c_str(), kFlags);  // the name as written first
+  int fd = path.empty() ? -1 : OpenRegularFile(path, O_RDONLY);  // the name as written first
   if (fd < 0 && (path.empty() || errno == ENOENT || errno == ENOTDIR)) {
     std::string found = ResolvePath(path);
     if (found.empty()) {
       errno = ENOENT;
       return -1;
     }
-    fd = open(found.c_str(), kFlags);
+    fd = OpenRegularFile(found, O_RDONLY);
   }
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    errno = EINVAL;  // reported as a file that cannot be accessed
-    return -1;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 

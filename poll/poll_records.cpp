@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
-
 // One blank (or the sign) before the digits and one blank after them.
 std::string PrintedNumber(int value) {
   std::string digits = std::to_string(value < 0 ? -static_cast<int64_t>(value) : value);
@@ -41,7 +39,5 @@ std::string PollUserName(const std::string& name) {
 }
 
 int ShownPictures() {
-  int shown = 0;
-  while (shown < kPollPictures && shown + 1 <= ballot.pictureCount) ++shown;
-  return shown;
+  return ShownPictureCount(ballot.pictureCount);
 }

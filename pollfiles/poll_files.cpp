@@ -35,10 +35,6 @@ std::vector<std::string> ReadPollFile(const char* name, size_t needed) {
   return *lines;
 }
 
-void ThrowOnWriteError(FileError error, const char* name) {
-  if (error != 0) throw Fault{static_cast<int16_t>(error), 0, name};
-}
-
 // A number its field cannot take (an Overflow) is a fault of the file it was read from.
 template <typename Read>
 auto InFile(const char* name, Read read) {
@@ -92,11 +88,11 @@ std::string PollFilePath(const std::string& name) {
 
 void LoadBallot() {
   ReadTallies();
-  std::vector<std::string> lines = ReadPollFile("sysop.cfg", 1 + 2 * kPictures);
+  std::vector<std::string> lines = ReadPollFile("sysop.cfg", kSysopCfgLines);
   ballot.pictureCount = ClampedPictureCount(NumericValue(lines[0]));
   for (int n = 1; n <= kPictures; ++n) {
-    ballot.descriptions[n] = FixedWidth(lines[n], kDescriptionWidth);
-    ballot.fileNames[n] = FixedWidth(lines[kPictures + n], kFileNameWidth);
+    ballot.descriptions[n] = FixedWidth(lines[DescriptionLine(n)], kDescriptionWidth);
+    ballot.fileNames[n] = FixedWidth(lines[FileNameLine(n)], kFileNameWidth);
   }
 }
 
@@ -106,7 +102,7 @@ int16_t ReadLocalDisplayValue() {
 }
 
 void AppendToPollLog(const std::string& record) {
-  ThrowOnWriteError(AppendToFile(PollFilePath("tallymo.log"), record), "tallymo.log");
+  ThrowOnFileError(AppendToFile(PollFilePath("tallymo.log"), record), "tallymo.log");
 }
 
 bool HasVoted(const std::string& name) {
@@ -129,12 +125,12 @@ bool HasVoted(const std::string& name) {
 
 void AddVoter(const std::string& name) {
   std::string path = PollFilePath("voters.dat");
-  ThrowOnWriteError(AppendToFile(path, VoterLine(path, VoterListSize(path), name)), "voters.dat");
+  ThrowOnFileError(AppendToFile(path, VoterLine(path, VoterListSize(path), name)), "voters.dat");
 }
 
 void StoreTallies() {
-  ThrowOnWriteError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(ballot.tallies)),
-                    "votes.dat");
+  ThrowOnFileError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(ballot.tallies)),
+                   "votes.dat");
   ReadTallies();
 }
 
@@ -179,4 +175,10 @@ VoteResult RecordVote(int picture, const std::string& name, double patienceSecon
   ballot.tallies = vote.tallies;
   ReadTallies();
   return VoteResult::kCounted;
+}
+
+int ShownPictureCount(double count) {
+  int shown = 0;
+  while (shown < kPollPictures && shown + 1 <= count) ++shown;
+  return shown;
 }

@@ -11,6 +11,18 @@
 #include <vector>
 
 inline constexpr int kPollPictures = 10;
+// The pictures a poll shows for the count sysop.cfg gives: the whole ones up to
+// kPollPictures (a fraction or a negative count lists fewer, never more).
+int ShownPictureCount(double count);
+// sysop.cfg, read by the door and by tallyset: the picture count, then the ten
+// descriptions, then the ten file names.
+inline constexpr size_t kSysopCfgLines = 1 + 2 * kPollPictures;
+inline constexpr size_t DescriptionLine(int picture) {
+  return static_cast<size_t>(picture);
+}
+inline constexpr size_t FileNameLine(int picture) {
+  return static_cast<size_t>(kPollPictures + picture);
+}
 
 struct Ballot {
   double pictureCount = 0;

@@ -16,21 +16,17 @@ namespace {
 
 constexpr double kTrySeconds = 0.1;
 
-void ThrowOnFileError(FileError error) {
-  if (error != 0) throw Fault{static_cast<int16_t>(error), 0, kPollLockFile};
-}
-
 int OpenPollLockFile() {
   FileError error = 0;
   int fd = OpenLockFile(PollFilePath(kPollLockFile), error);
-  ThrowOnFileError(error);
+  ThrowOnFileError(error, kPollLockFile);
   return fd;
 }
 
 // True when had; false when another holds it.
 bool TryLock(int fd, LockSide side) {
   bool had = false;
-  ThrowOnFileError(TryLockFile(fd, had, side));
+  ThrowOnFileError(TryLockFile(fd, had, side), kPollLockFile);
   return had;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "base/text.h"
 #include "platform/files.h"
 #include "pollfiles/poll_files.h"
 #include "pollfiles/poll_lock.h"
@@ -16,16 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCrLf = "\r\n";
 constexpr const char* kHistory = "history";
 constexpr const char* kHistoryPrefix = "history/";
 
-void ThrowOnWriteError(FileError error, const char* name) {
-  if (error != 0) throw Fault{static_cast<int16_t>(error), 0, name};
-}
-
 void ThrowOnFolderError(const std::error_code& error) {
-  if (error) ThrowOnWriteError(FileErrorFromErrno(error.value()), kHistory);
+  if (error) ThrowOnFileError(FileErrorFromErrno(error.value()), kHistory);
 }
 
 bool IsFolder(const std::string& path) {
@@ -92,7 +88,7 @@ void WriteResetJournal(const ResetJournal& reset) {
   std::string text =
       std::string(kResetJournalMark) + kCrLf + reset.folder + kCrLf + reset.date + kCrLf;
   // Replacing flushes the new file and the directory before it returns.
-  ThrowOnWriteError(ReplaceFile(PollFilePath(kVoteJournalFile), text), kVoteJournalFile);
+  ThrowOnFileError(ReplaceFile(PollFilePath(kVoteJournalFile), text), kVoteJournalFile);
 }
 
 std::optional<ResetJournal> ReadResetJournal() {
@@ -116,19 +112,19 @@ void KeepEndedRound(const ResetJournal& reset) {
   for (const char* name : kRoundFiles) {
     std::string path = ResolvePath(name);
     if (path.empty()) continue;  // nothing of it to keep
-    ThrowOnWriteError(ReplaceFile(copy + "/" + name, WholeFile(path, name)), name);
+    ThrowOnFileError(ReplaceFile(copy + "/" + name, WholeFile(path, name)), name);
   }
   // The copy is whole on disk before its name says so, and the name before any live file
   // changes: a redo that finds the folder never copies a round it has begun to replace.
-  ThrowOnWriteError(SyncFile(copy), kHistory);
+  ThrowOnFileError(SyncFile(copy), kHistory);
   fs::rename(copy, reset.folder, error);
   ThrowOnFolderError(error);
-  ThrowOnWriteError(SyncFile(kHistory), kHistory);
+  ThrowOnFileError(SyncFile(kHistory), kHistory);
 }
 
 void StartNewRound(const ResetJournal& reset) {
   for (const char* name : kRoundFiles) {
-    ThrowOnWriteError(ReplaceFile(PollFilePath(name), NewRoundText(name, reset)), name);
+    ThrowOnFileError(ReplaceFile(PollFilePath(name), NewRoundText(name, reset)), name);
   }
 }
 

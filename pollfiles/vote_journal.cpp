@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
 constexpr size_t kJournalLines = 2 + kPollPictures;
 
 // The poll's files, whose temporaries the lock holder may clear away.
@@ -23,17 +22,13 @@ constexpr const char* kPollFileNames[] = {"sysop.cfg",    "votes.dat",   "voters
 
 constexpr const char* kVoterList = "voters.dat";
 
-void ThrowOnWriteError(FileError error, const char* name) {
-  if (error != 0) throw Fault{static_cast<int16_t>(error), 0, name};
-}
-
 [[noreturn]] void ThrowFileError(int err, const char* name) {
   throw Fault{static_cast<int16_t>(FileErrorFromErrno(err)), 0, name};
 }
 
 // An append is on disk before the journal that promises it goes.
 void SyncVoterList(const std::string& path) {
-  ThrowOnWriteError(SyncFile(path), kVoterList);
+  ThrowOnFileError(SyncFile(path), kVoterList);
 }
 
 // True when what follows the recorded size is this vote's own line, a part of it (an
@@ -58,13 +53,13 @@ void ApplyVoter(const VoteJournal& vote) {
     uint64_t size = VoterListSize(path);
     if (size == vote.votersSize + line.size()) return SyncVoterList(path);
     if (size > vote.votersSize) {
-      ThrowOnWriteError(TruncateFile(path, vote.votersSize), kVoterList);
+      ThrowOnFileError(TruncateFile(path, vote.votersSize), kVoterList);
     }
-    ThrowOnWriteError(AppendToFile(path, line), kVoterList);
+    ThrowOnFileError(AppendToFile(path, line), kVoterList);
   } else {
     if (FileExists(path) && HasVoted(vote.name)) return SyncVoterList(path);
-    ThrowOnWriteError(AppendToFile(path, VoterLine(path, VoterListSize(path), vote.name)),
-                      kVoterList);
+    ThrowOnFileError(AppendToFile(path, VoterLine(path, VoterListSize(path), vote.name)),
+                     kVoterList);
   }
   SyncVoterList(path);
 }
@@ -101,7 +96,7 @@ void WriteVoteJournal(const VoteJournal& vote) {
   std::string text = std::to_string(vote.votersSize) + kCrLf + vote.name + kCrLf;
   text += TalliesText(vote.tallies);
   // Replacing flushes the new file and the directory before it returns.
-  ThrowOnWriteError(ReplaceFile(PollFilePath(kVoteJournalFile), text), kVoteJournalFile);
+  ThrowOnFileError(ReplaceFile(PollFilePath(kVoteJournalFile), text), kVoteJournalFile);
 }
 
 std::optional<std::vector<std::string>> ReadJournalLines() {
@@ -133,7 +128,7 @@ std::optional<VoteJournal> ReadVoteJournal() {
 
 void ApplyVote(const VoteJournal& vote) {
   ApplyVoter(vote);
-  ThrowOnWriteError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(vote.tallies)), "votes.dat");
+  ThrowOnFileError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(vote.tallies)), "votes.dat");
 }
 
 void UndoVote(const VoteJournal& vote) {
@@ -141,7 +136,7 @@ void UndoVote(const VoteJournal& vote) {
     std::string path = PollFilePath(kVoterList);
     if (!OwnTail(path, vote)) return;
     if (VoterListSize(path) > vote.votersSize) {
-      ThrowOnWriteError(TruncateFile(path, vote.votersSize), kVoterList);
+      ThrowOnFileError(TruncateFile(path, vote.votersSize), kVoterList);
     }
     SyncVoterList(path);
     RemoveVoteJournal();
@@ -153,7 +148,7 @@ void UndoVote(const VoteJournal& vote) {
 void RemoveVoteJournal() {
   std::string path = ResolvePath(kVoteJournalFile);
   if (path.empty()) return;
-  ThrowOnWriteError(RemoveFile(path), kVoteJournalFile);
+  ThrowOnFileError(RemoveFile(path), kVoteJournalFile);
 }
 
 void FinishPendingVote() {

@@ -120,7 +120,7 @@ std::string ListedText(const std::vector<int>& listed) {
 }
 
 void CheckPictureList(Problems& problems) {
-  auto lines = LinesOf("sysop.cfg", 1 + 2 * kPollPictures,
+  auto lines = LinesOf("sysop.cfg", kSysopCfgLines,
                        "copy the sample sysop.cfg from " + DoorTemplate() +
                            " and set it up with tallyset (menu item 2).",
                        problems);

@@ -40,7 +40,7 @@ int PicturesInUse(const Ballot& standing) {
 }
 
 void LoadPoll() {
-  ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, "the picture list", PictureListRemedy());
+  ReadDoorFile("sysop.cfg", kSysopCfgLines, "the picture list", PictureListRemedy());
   ReadDoorFile("votes.dat", kPollPictures, "the tallies", "Run tallyset --reset.");
   try {
     LoadBallot();

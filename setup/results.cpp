@@ -89,7 +89,7 @@ std::string StandingsText(const Ballot& standing, int voters, ResultsStyle style
 
 std::string PollResults(ResultsStyle style, const std::tm& today) {
   const char* reset = "Run tallyset --reset to start a new round.";
-  ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, "the picture list", PictureListRemedy());
+  ReadDoorFile("sysop.cfg", kSysopCfgLines, "the picture list", PictureListRemedy());
   ReadDoorFile("votes.dat", kPollPictures, "the tallies", reset);
   ReadDoorFile("voters.dat", 0, "the voter list", reset);
   // The list has a line a voter and no bound, so it is counted to its end.

@@ -126,9 +126,7 @@ const ScreenDesign& DesignOf(const std::string& file) {
 }  // namespace
 
 int ListedPictures(double count) {
-  int listed = 0;
-  while (listed < kPollPictures && listed + 1 <= count) ++listed;
-  return listed;
+  return ShownPictureCount(count);
 }
 
 std::string MenuScreen(int pictures) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
-
 const char* kPictureListRole = "the picture list";
 const char* kConfigRole = "the door configuration";
 std::string ConfigRemedy() {
@@ -74,22 +72,9 @@ std::string PrintedNumber(float value) {
 }
 
 std::string FileErrorText(int code) {
-  switch (code) {
-    case kFileNotFound:
-      return "not found";
-    case kDiskFull:
-      return "the disk is full";
-    case kInputPastEnd:
-      return "the file is too short";
-    case kPermissionDenied:
-      return "permission denied";
-    case kPathNotFound:
-      return "the folder does not exist";
-    case kOverflow:
-      return "a number in it is too large";
-    default:
-      return "file access error " + std::to_string(code);
-  }
+  const FaultTexts* texts = TextsOfFault(code);
+  if (texts && texts->setupAccount) return texts->setupAccount;
+  return "file access error " + std::to_string(code);
 }
 
 std::vector<std::string> ReadDoorFile(const std::string& name, size_t needed,
@@ -114,12 +99,12 @@ std::vector<std::string> ReadDoorFile(const std::string& name, size_t needed,
 
 PictureList ReadPictureList() {
   std::vector<std::string> lines =
-      ReadDoorFile("sysop.cfg", 1 + 2 * kPollPictures, kPictureListRole, PictureListRemedy());
+      ReadDoorFile("sysop.cfg", kSysopCfgLines, kPictureListRole, PictureListRemedy());
   PictureList list;
   list.count = static_cast<float>(NumericValue(lines[0]));
   for (int n = 1; n <= kPollPictures; ++n) {
-    list.descriptions[n] = Description(lines[n]);
-    list.fileNames[n] = lines[kPollPictures + n];
+    list.descriptions[n] = Description(lines[DescriptionLine(n)]);
+    list.fileNames[n] = lines[FileNameLine(n)];
   }
   return list;
 }

@@ -15,7 +15,6 @@ namespace {
 
 const std::string kEsc = "\x1b";
 const std::string kReset = "\x1b[0m";
-const std::string kCrLf = "\r\n";
 
 int outputDepth = 0;
 
