@@ -1,6 +1,5 @@
 // The poll's shared text files: the picture list, the tallies, the voter list, the
 // local-display setting and the logon log. The door and tallyset both use them.
-#include <cerrno>
 #include <climits>
 #include <optional>
 #include <vector>
@@ -18,19 +17,14 @@ constexpr int kPictures = kPollPictures;
 constexpr size_t kDescriptionWidth = 40;
 constexpr size_t kFileNameWidth = 12;
 
-// The error number for a file that exists but could not be read.
-int16_t ReadErrorCode(int err) {
-  return static_cast<int16_t>(err != 0 ? FileErrorFromErrno(err) : kPathFileAccessError);
-}
-
 // The lines of a poll file, at least `needed` of them. A missing or short file ends the
 // run through the error trap: the poll never checks its files before reading them.
 std::vector<std::string> ReadPollFile(const char* name, size_t needed) {
   std::string path = ResolvePath(name);
   if (path.empty()) throw Fault{kFileNotFound, 0, name};
-  errno = 0;
-  std::optional<std::vector<std::string>> lines = ReadTextLines(path);
-  if (!lines) throw Fault{ReadErrorCode(errno), 0, name};
+  ReadFailure failure;
+  std::optional<std::vector<std::string>> lines = ReadTextLines(path, &failure);
+  if (!lines) ThrowOnFileError(failure.error, name);
   if (lines->size() < needed) throw Fault{kInputPastEnd, 0, name};
   return *lines;
 }
@@ -110,16 +104,19 @@ bool HasVoted(const std::string& name) {
   if (path.empty()) throw Fault{kFileNotFound, 0, "voters.dat"};
   // The list grows by a line a voter, so it is read to its end, not to the text bound.
   bool found = false, first = true;
-  errno = 0;
-  bool read = ForEachTextLine(path, [&](const std::string& line) {
-    // The reader drops a byte-order mark from the first line, so a name that begins with
-    // those bytes and opened the list is found without them.
-    std::string voter = UpperCase(Trim(line));
-    found = voter == name || (first && voter == WithoutByteOrderMark(name));
-    first = false;
-    return !found;
-  });
-  if (!read) throw Fault{ReadErrorCode(errno), 0, "voters.dat"};
+  ReadFailure failure;
+  bool read = ForEachTextLine(
+      path,
+      [&](const std::string& line) {
+        // The reader drops a byte-order mark from the first line, so a name that begins
+        // with those bytes and opened the list is found without them.
+        std::string voter = UpperCase(Trim(line));
+        found = voter == name || (first && voter == WithoutByteOrderMark(name));
+        first = false;
+        return !found;
+      },
+      &failure);
+  if (!read) ThrowOnFileError(failure.error, "voters.dat");
   return found;
 }
 
