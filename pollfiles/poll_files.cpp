@@ -68,10 +68,10 @@ double ClampedPictureCount(double count) {
 
 }  // namespace
 
-// The name a poll file has on disk: as written, else a case-insensitive match; a file
-// that does not exist yet is created under the name as written.
 std::string DoorDirectoryProblem(const std::string& folder) {
-  if (FileExists(folder + "/sysop.cfg") || FileExists(folder + "/votes.dat")) return "";
+  for (const char* name : {"sysop.cfg", "votes.dat", "voters.dat"}) {
+    if (FileExists(folder + "/" + name)) return "";
+  }
   return "not a door directory: no sysop.cfg / votes.dat here";
 }
 

@@ -40,9 +40,10 @@ inline constexpr const char* kPollLockFile = "tallymo.lck";
 // that does not exist yet is created under the name as written.
 std::string PollFilePath(const std::string& name);
 
-// A door directory holds the poll's picture list or its tallies; a scheduled job or a
-// sysop in the wrong directory must not start a poll elsewhere. Why `folder` is none ("" when
-// it is one).
+// A door directory holds the poll's picture list, its tallies or its voter list; a
+// scheduled job or a sysop in the wrong directory must not start a poll elsewhere, and a
+// door started elsewhere is told where they are. Why `folder` is none ("" when it is one).
+// The one rule of the door, tallyset and the door's diagnostics (handed to the kernel).
 std::string DoorDirectoryProblem(const std::string& folder);
 
 void LoadBallot();  // sysop.cfg and votes.dat into `ballot`
