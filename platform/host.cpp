@@ -1,5 +1,7 @@
 #include "platform/host.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -9,6 +11,12 @@ std::tm HostLocalTime() {
   std::tm local{};
   localtime_r(&now, &local);
   return local;
+}
+
+double MonotonicSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 void HostPause(double seconds) {

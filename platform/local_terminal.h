@@ -103,6 +103,3 @@ class LocalTerminal {
   void OverlayNotice(ScreenGrid& grid);
   double Clock() const;
 };
-
-// Seconds of the monotonic clock.
-double MonotonicSeconds();
