@@ -1,6 +1,5 @@
 // The poll's shared text files: the picture list, the tallies, the voter list, the
 // local-display setting and the logon log. The door and tallyset both use them.
-#include <climits>
 #include <optional>
 #include <vector>
 
@@ -8,8 +7,6 @@
 #include "base/text.h"
 #include "platform/files.h"
 #include "pollfiles/poll_files.h"
-#include "pollfiles/poll_lock.h"
-#include "pollfiles/vote_journal.h"
 
 namespace {
 
@@ -120,6 +117,29 @@ bool HasVoted(const std::string& name) {
   return found;
 }
 
+std::string TalliesText(const std::array<int32_t, 11>& tallies) {
+  std::string text;
+  for (int n = 1; n <= kPictures; ++n) text += std::to_string(tallies[n]) + kCrLf;
+  return text;
+}
+
+std::string VoterLine(const std::string& path, uint64_t listSize, const std::string& name) {
+  std::string line = name + kCrLf;
+  if (listSize == 0) return line;
+  ReadFailure failure;
+  std::optional<std::string> last = ReadFileRange(path, listSize - 1, 1, &failure);
+  if (!last) ThrowOnFileError(failure.error, "voters.dat");
+  if (last->empty() || last->back() != '\n') line = kCrLf + line;
+  return line;
+}
+
+uint64_t VoterListSize(const std::string& path) {
+  if (!FileExists(path)) return 0;
+  std::optional<uint64_t> size = PlainFileSize(path);
+  if (!size) throw Fault{kPathFileAccessError, 0, "voters.dat"};
+  return *size;
+}
+
 void AddVoter(const std::string& name) {
   std::string path = PollFilePath("voters.dat");
   ThrowOnFileError(AppendToFile(path, VoterLine(path, VoterListSize(path), name)), "voters.dat");
@@ -129,49 +149,6 @@ void StoreTallies() {
   ThrowOnFileError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(ballot.tallies)),
                    "votes.dat");
   ReadTallies();
-}
-
-namespace {
-
-// A name the voter list can hold as one line.
-bool IsPollName(const std::string& name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-VoteResult RecordVote(int picture, const std::string& name, double patienceSeconds,
-                      const std::function<void(double seconds)>& pause) {
-  if (picture < 1 || picture > kPictures) throw Fault{kSubscriptOutOfRange, 0};
-  if (!IsPollName(name)) throw Fault{kIllegalFunctionCall, 0};
-  PollLock lock(patienceSeconds, pause);
-  if (!lock.Held()) return VoteResult::kBusy;
-  // Another node may have counted votes, or this name, since this session last looked.
-  if (HasVoted(name)) return VoteResult::kAlreadyVoted;
-  ReadTallies();
-  if (ballot.tallies[picture] == INT32_MAX) throw Fault{kOverflow, 0, "votes.dat"};
-  VoteJournal vote;
-  vote.name = name;
-  vote.tallies = ballot.tallies;
-  vote.tallies[picture] += 1;
-  vote.votersSize = VoterListSize(PollFilePath("voters.dat"));
-  WriteVoteJournal(vote);
-  try {
-    ApplyVote(vote);
-  } catch (const Fault&) {
-    // Counted whole or not at all: with a file not written, the name comes off the list
-    // again so the caller is not barred from a vote that never counted.
-    UndoVote(vote);
-    throw;
-  }
-  RemoveVoteJournal();
-  ballot.tallies = vote.tallies;
-  ReadTallies();
-  return VoteResult::kCounted;
 }
 
 int ShownPictureCount(double count) {

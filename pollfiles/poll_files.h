@@ -54,6 +54,16 @@ bool HasVoted(const std::string& name);
 void AddVoter(const std::string& name);
 void StoreTallies();
 
+// votes.dat's bytes for ten tallies.
+std::string TalliesText(const std::array<int32_t, 11>& tallies);
+// The bytes that add `name` to the voter list at `path` when it holds its first
+// `listSize` bytes: its own line, begun on a fresh line when a list edited by hand lacks
+// its last line end there. Reads only the byte before `listSize`.
+std::string VoterLine(const std::string& path, uint64_t listSize, const std::string& name);
+// The size of voters.dat at `path` (0 when it is missing); a Fault when it cannot be read.
+uint64_t VoterListSize(const std::string& path);
+
+// record_vote.cpp: a vote as one transaction of voters.dat and votes.dat with its journal.
 enum class VoteResult {
   kCounted,
   kAlreadyVoted,  // the name voted meanwhile (on another node)

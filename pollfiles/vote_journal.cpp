@@ -66,29 +66,6 @@ bool AllDigits(std::string_view text) {
 
 }  // namespace
 
-std::string TalliesText(const std::array<int32_t, 11>& tallies) {
-  std::string text;
-  for (int n = 1; n <= kPollPictures; ++n) text += std::to_string(tallies[n]) + kCrLf;
-  return text;
-}
-
-std::string VoterLine(const std::string& path, uint64_t listSize, const std::string& name) {
-  std::string line = name + kCrLf;
-  if (listSize == 0) return line;
-  ReadFailure failure;
-  std::optional<std::string> last = ReadFileRange(path, listSize - 1, 1, &failure);
-  if (!last) ThrowOnFileError(failure.error, kVoterList);
-  if (last->empty() || last->back() != '\n') line = kCrLf + line;
-  return line;
-}
-
-uint64_t VoterListSize(const std::string& path) {
-  if (!FileExists(path)) return 0;
-  std::optional<uint64_t> size = PlainFileSize(path);
-  if (!size) throw Fault{kPathFileAccessError, 0, kVoterList};
-  return *size;
-}
-
 void WriteVoteJournal(const VoteJournal& vote) {
   std::string text = std::to_string(vote.votersSize) + kCrLf + vote.name + kCrLf;
   text += TalliesText(vote.tallies);
