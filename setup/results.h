@@ -45,7 +45,7 @@ std::string ResultsPage(const Ballot& standing, int voters, const BulletinHeadin
 // read.
 std::string PictureThumbnail(const std::string& fileName);
 
-// The standings of the door directory's files, the ANSI screen headed with the BBS name of
-// tallymo.cfg and `today` (so is the page, which draws each picture file); SetupProblem when
-// a file is missing.
+// poll_results.cpp: the standings of the door directory's files, the ANSI screen headed with the
+// BBS name of tallymo.cfg and `today` (so is the page, which draws each picture file); SetupProblem
+// when a file is missing.
 std::string PollResults(ResultsStyle style, const std::tm& today = {});
