@@ -94,6 +94,7 @@ class FileReader {
   bool Fill();
 };
 
+// file_writes.cpp: writing files.
 // Replaces `path` whole: writes a temporary file beside it (ReplacementTemporaryPrefix
 // plus the process id), flushes it to disk and renames it over the old one, so a crash or
 // a full disk leaves the old or the new file. The new file keeps the old one's mode and,

@@ -24,6 +24,7 @@ inline constexpr size_t FileNameLine(int picture) {
   return static_cast<size_t>(kPollPictures + picture);
 }
 
+// ballot_state.cpp: the poll's files as the door holds them.
 struct Ballot {
   double pictureCount = 0;
   std::array<std::string, 11> descriptions;  // [1..10], exactly 40 characters

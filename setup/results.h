@@ -33,6 +33,7 @@ std::vector<RankedPicture> RankedPictures(const Ballot& standing);
 std::string StandingsText(const Ballot& standing, int voters, ResultsStyle style,
                           const BulletinHeading& heading = {});
 
+// results_page.cpp: the standings as a web page.
 // Each picture's PNG thumbnail by number ([1..10]); empty where the picture cannot be drawn.
 using Thumbnails = std::array<std::string, kPollPictures + 1>;
 
