@@ -89,6 +89,7 @@ class ConsoleScreen {
   void ApplyCsi(std::string_view params, char final);
 };
 
+// console_render.cpp: the grid drawn on a terminal.
 // Turns an old grid and a new one into the bytes that bring a terminal from the first
 // to the second: the PC character set as UTF-8, PC colours as SGR. An empty old grid
 // pointer means the terminal is in an unknown state: everything is drawn. `rows` and
@@ -97,9 +98,11 @@ class ConsoleScreen {
 std::string RenderScreenDiff(const ScreenGrid* old, const ScreenGrid& now, int rows = kScreenRows,
                              int columns = kScreenColumns);
 
+// pc_charset.cpp: the PC character set.
 // UTF-8 text of one PC character set (code page 437) character.
 std::string_view PcCharacterUtf8(unsigned char c);
 
+// key_decoder.cpp: the keys of a terminal keyboard.
 // Decodes bytes from a terminal keyboard (xterm, the Linux console, tmux/screen, rxvt)
 // into PC keys: one character each, or NUL + scan code for arrows, Home, F1-F10 and
 // Alt-letters; UTF-8 characters become their PC character when it has one. Bytes that

@@ -6,24 +6,22 @@
 #include "base/fault.h"
 #include "base/text.h"
 #include "dropfile/dropfile.h"
+#include "kernel/door_directory_rule.h"
 #include "kernel/kernel.h"
 #include "platform/files.h"
 
 namespace {
 
-// The files every door directory holds; their absence means the door runs elsewhere.
-constexpr const char* kDoorDirectoryFiles[] = {"sysop.cfg", "votes.dat", "voters.dat"};
+DoorDirectoryRule doorDirectoryRule = nullptr;
 
 const char* Failure(int16_t code) {
   const FaultTexts* texts = TextsOfFault(code);
   return texts && texts->doorAccount ? texts->doorAccount : ErrorMessage(code);
 }
 
+// `folder` is "" for the current directory or ends in "/".
 bool HoldsDoorFiles(const std::string& folder) {
-  for (const char* name : kDoorDirectoryFiles) {
-    if (FileExists(folder + name)) return true;
-  }
-  return false;
+  return doorDirectoryRule && doorDirectoryRule(folder.empty() ? "." : folder).empty();
 }
 
 // What failed, then the number and message of the error screen and VESTRL.ERR, so the
@@ -44,6 +42,10 @@ std::string ConfigurationFolder() {
 }
 
 }  // namespace
+
+void SetDoorDirectoryRule(DoorDirectoryRule rule) {
+  doorDirectoryRule = rule;
+}
 
 std::string WrongDirectoryHint() {
   std::string folder = ConfigurationFolder();

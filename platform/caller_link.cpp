@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "platform/descriptors.h"
-#include "platform/local_terminal.h"
+#include "platform/host.h"
 #include "platform/process_signals.h"
 
 namespace {

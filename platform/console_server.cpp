@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/local_terminal.h"
+#include "platform/host.h"
 #include "platform/process_signals.h"
 
 namespace {

@@ -13,7 +13,15 @@ bool IsSocketDescriptor(int descriptor) {
 }
 
 bool StandardIoIsTerminal() {
-  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+  return StandardInputIsTerminal() && StandardOutputIsTerminal();
+}
+
+bool StandardInputIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
+
+bool StandardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
 }
 
 int OpenRegularFile(const std::string& path, int flags, mode_t mode) {

@@ -11,6 +11,8 @@
 bool IsSocketDescriptor(int descriptor);
 // True when standard input and standard output are both terminals.
 bool StandardIoIsTerminal();
+bool StandardInputIsTerminal();
+bool StandardOutputIsTerminal();
 // Opens `path` with `flags` (O_NOCTTY and O_CLOEXEC added) without waiting on a FIFO or
 // a device, and keeps it only when it is a regular file, in blocking mode again. -1 with
 // errno set when it cannot be opened, EINVAL when it is something else.

@@ -200,24 +200,39 @@ int OpenPlainFile(const std::string& path) {
   return fd;
 }
 
+// False, with the cause of the failed read in `failure` when one is wanted. Each reader
+// clears errno first, so a cause left from an earlier call is never taken for its own.
+bool NoteFailure(ReadFailure* failure) {
+  int cause = errno;
+  if (failure) *failure = {FileErrorFromErrno(cause), std::strerror(cause != 0 ? cause : EIO)};
+  errno = cause;
+  return false;
+}
+
 }  // namespace
 
-bool ForEachTextLine(const std::string& path, const std::function<bool(const std::string&)>& line) {
+bool ForEachTextLine(const std::string& path, const std::function<bool(const std::string&)>& line,
+                     ReadFailure* failure) {
+  errno = 0;
   int fd = OpenPlainFile(path);
-  if (fd < 0) return false;
+  if (fd < 0) return NoteFailure(failure);
   bool ok = SplitLines(fd, line);
   int err = errno;
   close(fd);
   errno = err;
-  return ok;
+  return ok || NoteFailure(failure);
 }
 
-std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path,
+                                                      ReadFailure* failure) {
   std::vector<std::string> lines;
-  bool ok = ForEachTextLine(path, [&lines](const std::string& line) {
-    lines.push_back(line);
-    return lines.size() < kMaxTextLines;
-  });
+  bool ok = ForEachTextLine(
+      path,
+      [&lines](const std::string& line) {
+        lines.push_back(line);
+        return lines.size() < kMaxTextLines;
+      },
+      failure);
   if (!ok) return std::nullopt;
   return lines;
 }
@@ -230,10 +245,14 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-std::optional<std::string> ReadFileRange(const std::string& path, uint64_t offset,
-                                         size_t maxBytes) {
+std::optional<std::string> ReadFileRange(const std::string& path, uint64_t offset, size_t maxBytes,
+                                         ReadFailure* failure) {
+  errno = 0;
   int fd = OpenPlainFile(path);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    NoteFailure(failure);
+    return std::nullopt;
+  }
   std::string bytes(maxBytes, '\0');
   size_t got = 0;
   bool failed = false;
@@ -247,7 +266,10 @@ std::optional<std::string> ReadFileRange(const std::string& path, uint64_t offse
   int err = errno;
   close(fd);
   errno = err;
-  if (failed) return std::nullopt;
+  if (failed) {
+    NoteFailure(failure);
+    return std::nullopt;
+  }
   bytes.resize(got);
   return bytes;
 }

@@ -27,6 +27,19 @@ std::string PlainFilePath(const std::string& path);
 // The size of the regular file at `path`; nullopt when there is none.
 std::optional<uint64_t> PlainFileSize(const std::string& path);
 
+// Outcome of a write: 0 when it worked, else the door's file error number
+// (61 disk full, 70 permission denied, 75 path/file access error, 76 path not found).
+using FileError = int;
+
+// Why a read failed, given by the readers below that take it: the door's file error
+// number and the host's own words for the cause ("Permission denied"), which tallyset
+// shows the sysop. A failure the host names no cause for (a file that is too large) is
+// error 75 and reads "Input/output error".
+struct ReadFailure {
+  FileError error = 0;
+  std::string reason;
+};
+
 // Bounds of a text read: at most this many lines are taken, each at most this long. A
 // longer line keeps its first kMaxLineBytes bytes and the rest of it, up to its line
 // end, is skipped; the next line starts after that end.
@@ -37,12 +50,15 @@ constexpr size_t kMaxLineBytes = 4096;
 // without an ending counts when it is not empty. A UTF-8 byte-order mark at the start of
 // the file is dropped from the first line; other bytes pass through unchanged, NUL
 // included. Lines past kMaxTextLines are not read. nullopt when the file cannot be opened
-// or read, or is not a regular file.
-std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
+// or read, or is not a regular file (with why in `failure` when given).
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path,
+                                                      ReadFailure* failure = nullptr);
 // Every line of a list whose length is its data (the voter list): lines as ReadTextLines
 // has them, cut at kMaxLineBytes, handed over one at a time with no bound on their count;
-// `line` returns false to stop. False when the file cannot be opened or read.
-bool ForEachTextLine(const std::string& path, const std::function<bool(const std::string&)>& line);
+// `line` returns false to stop. False when the file cannot be opened or read (with why in
+// `failure` when given).
+bool ForEachTextLine(const std::string& path, const std::function<bool(const std::string&)>& line,
+                     ReadFailure* failure = nullptr);
 
 // Bytes a whole-file read takes at most.
 constexpr size_t kMaxWholeFileBytes = kMaxTextLines * kMaxLineBytes;
@@ -51,9 +67,10 @@ constexpr size_t kMaxWholeFileBytes = kMaxTextLines * kMaxLineBytes;
 std::optional<std::string> ReadFileBytes(const std::string& path);
 
 // At most `maxBytes` bytes of a regular file from byte `offset` on (fewer at its end);
-// nullopt when it cannot be opened or read. For a list that grows without bound, whose
-// end is all a change needs.
-std::optional<std::string> ReadFileRange(const std::string& path, uint64_t offset, size_t maxBytes);
+// nullopt when it cannot be opened or read (with why in `failure` when given). For a list
+// that grows without bound, whose end is all a change needs.
+std::optional<std::string> ReadFileRange(const std::string& path, uint64_t offset, size_t maxBytes,
+                                         ReadFailure* failure = nullptr);
 
 // A regular file read in pieces from its start, never whole: for picture files of any size.
 class FileReader {
@@ -77,10 +94,7 @@ class FileReader {
   bool Fill();
 };
 
-// Outcome of a write: 0 when it worked, else the door's file error number
-// (61 disk full, 70 permission denied, 75 path/file access error, 76 path not found).
-using FileError = int;
-
+// file_writes.cpp: writing files.
 // Replaces `path` whole: writes a temporary file beside it (ReplacementTemporaryPrefix
 // plus the process id), flushes it to disk and renames it over the old one, so a crash or
 // a full disk leaves the old or the new file. The new file keeps the old one's mode and,

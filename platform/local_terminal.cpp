@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/host.h"
 #include "platform/process_signals.h"
 #include "platform/terminal_graphics.h"
 
@@ -66,12 +66,6 @@ void ReclaimForeground(int fd) {
 }
 
 }  // namespace
-
-double MonotonicSeconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 void LocalTerminal::Attach(const CallerLink& link) {
   if (tried_) return;

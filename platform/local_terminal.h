@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "console/console_picture.h"
 #include "console/console_screen.h"
 #include "platform/caller_link.h"
-#include "platform/console_picture.h"
 
 class LocalTerminal {
  public:
@@ -103,6 +103,3 @@ class LocalTerminal {
   void OverlayNotice(ScreenGrid& grid);
   double Clock() const;
 };
-
-// Seconds of the monotonic clock.
-double MonotonicSeconds();

@@ -9,16 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "console/console_screen.h"
-
-struct LocalTime {
-  int year = 1980, month = 1, day = 1;
-  int hour = 0, minute = 0, second = 0;
-};
-
-// "hh:mm:ss" and "mm-dd-yyyy", the clock and date texts the door formats everything from.
-std::string ClockText(const LocalTime& t);
-std::string DateText(const LocalTime& t);
 
 // How the caller is connected, chosen from the command line before the link is opened.
 enum class LinkKind {

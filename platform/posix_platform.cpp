@@ -12,6 +12,7 @@
 #include "console/rip_mirror.h"
 #include "platform/caller_link.h"
 #include "platform/console_server.h"
+#include "platform/host.h"
 #include "platform/local_terminal.h"
 #include "platform/process_signals.h"
 
@@ -117,9 +118,7 @@ class PosixPlatform : public Platform {
   }
 
   std::optional<std::string> GetEnv(const std::string& name) override {
-    const char* value = std::getenv(name.c_str());
-    if (!value) return std::nullopt;
-    return std::string(value);
+    return HostEnvironment(name);
   }
 
   void ChooseLink(const LinkChoice& choice) override {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/caller_link.h"
-#include "platform/local_terminal.h"
+#include "platform/host.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/door_directory_rule.h"
 #include "kernel/kernel.h"
 #include "platform/console_viewer.h"
 #include "platform/descriptors.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   }
   auto os = MakePosixPlatform();
   SetPlatform(os.get());
+  SetDoorDirectoryRule(DoorDirectoryProblem);
   int code = RunDoorProgram(RunPoll);
   os->RestoreTerminal();
   return code;

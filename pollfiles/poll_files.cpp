@@ -1,7 +1,5 @@
 // The poll's shared text files: the picture list, the tallies, the voter list, the
 // local-display setting and the logon log. The door and tallyset both use them.
-#include <cerrno>
-#include <climits>
 #include <optional>
 #include <vector>
 
@@ -9,8 +7,6 @@
 #include "base/text.h"
 #include "platform/files.h"
 #include "pollfiles/poll_files.h"
-#include "pollfiles/poll_lock.h"
-#include "pollfiles/vote_journal.h"
 
 namespace {
 
@@ -18,19 +14,14 @@ constexpr int kPictures = kPollPictures;
 constexpr size_t kDescriptionWidth = 40;
 constexpr size_t kFileNameWidth = 12;
 
-// The error number for a file that exists but could not be read.
-int16_t ReadErrorCode(int err) {
-  return static_cast<int16_t>(err != 0 ? FileErrorFromErrno(err) : kPathFileAccessError);
-}
-
 // The lines of a poll file, at least `needed` of them. A missing or short file ends the
 // run through the error trap: the poll never checks its files before reading them.
 std::vector<std::string> ReadPollFile(const char* name, size_t needed) {
   std::string path = ResolvePath(name);
   if (path.empty()) throw Fault{kFileNotFound, 0, name};
-  errno = 0;
-  std::optional<std::vector<std::string>> lines = ReadTextLines(path);
-  if (!lines) throw Fault{ReadErrorCode(errno), 0, name};
+  ReadFailure failure;
+  std::optional<std::vector<std::string>> lines = ReadTextLines(path, &failure);
+  if (!lines) ThrowOnFileError(failure.error, name);
   if (lines->size() < needed) throw Fault{kInputPastEnd, 0, name};
   return *lines;
 }
@@ -74,10 +65,10 @@ double ClampedPictureCount(double count) {
 
 }  // namespace
 
-// The name a poll file has on disk: as written, else a case-insensitive match; a file
-// that does not exist yet is created under the name as written.
 std::string DoorDirectoryProblem(const std::string& folder) {
-  if (FileExists(folder + "/sysop.cfg") || FileExists(folder + "/votes.dat")) return "";
+  for (const char* name : {"sysop.cfg", "votes.dat", "voters.dat"}) {
+    if (FileExists(folder + "/" + name)) return "";
+  }
   return "not a door directory: no sysop.cfg / votes.dat here";
 }
 
@@ -110,17 +101,43 @@ bool HasVoted(const std::string& name) {
   if (path.empty()) throw Fault{kFileNotFound, 0, "voters.dat"};
   // The list grows by a line a voter, so it is read to its end, not to the text bound.
   bool found = false, first = true;
-  errno = 0;
-  bool read = ForEachTextLine(path, [&](const std::string& line) {
-    // The reader drops a byte-order mark from the first line, so a name that begins with
-    // those bytes and opened the list is found without them.
-    std::string voter = UpperCase(Trim(line));
-    found = voter == name || (first && voter == WithoutByteOrderMark(name));
-    first = false;
-    return !found;
-  });
-  if (!read) throw Fault{ReadErrorCode(errno), 0, "voters.dat"};
+  ReadFailure failure;
+  bool read = ForEachTextLine(
+      path,
+      [&](const std::string& line) {
+        // The reader drops a byte-order mark from the first line, so a name that begins
+        // with those bytes and opened the list is found without them.
+        std::string voter = UpperCase(Trim(line));
+        found = voter == name || (first && voter == WithoutByteOrderMark(name));
+        first = false;
+        return !found;
+      },
+      &failure);
+  if (!read) ThrowOnFileError(failure.error, "voters.dat");
   return found;
+}
+
+std::string TalliesText(const std::array<int32_t, 11>& tallies) {
+  std::string text;
+  for (int n = 1; n <= kPictures; ++n) text += std::to_string(tallies[n]) + kCrLf;
+  return text;
+}
+
+std::string VoterLine(const std::string& path, uint64_t listSize, const std::string& name) {
+  std::string line = name + kCrLf;
+  if (listSize == 0) return line;
+  ReadFailure failure;
+  std::optional<std::string> last = ReadFileRange(path, listSize - 1, 1, &failure);
+  if (!last) ThrowOnFileError(failure.error, "voters.dat");
+  if (last->empty() || last->back() != '\n') line = kCrLf + line;
+  return line;
+}
+
+uint64_t VoterListSize(const std::string& path) {
+  if (!FileExists(path)) return 0;
+  std::optional<uint64_t> size = PlainFileSize(path);
+  if (!size) throw Fault{kPathFileAccessError, 0, "voters.dat"};
+  return *size;
 }
 
 void AddVoter(const std::string& name) {
@@ -132,49 +149,6 @@ void StoreTallies() {
   ThrowOnFileError(ReplaceFile(PollFilePath("votes.dat"), TalliesText(ballot.tallies)),
                    "votes.dat");
   ReadTallies();
-}
-
-namespace {
-
-// A name the voter list can hold as one line.
-bool IsPollName(const std::string& name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-VoteResult RecordVote(int picture, const std::string& name, double patienceSeconds,
-                      const std::function<void(double seconds)>& pause) {
-  if (picture < 1 || picture > kPictures) throw Fault{kSubscriptOutOfRange, 0};
-  if (!IsPollName(name)) throw Fault{kIllegalFunctionCall, 0};
-  PollLock lock(patienceSeconds, pause);
-  if (!lock.Held()) return VoteResult::kBusy;
-  // Another node may have counted votes, or this name, since this session last looked.
-  if (HasVoted(name)) return VoteResult::kAlreadyVoted;
-  ReadTallies();
-  if (ballot.tallies[picture] == INT32_MAX) throw Fault{kOverflow, 0, "votes.dat"};
-  VoteJournal vote;
-  vote.name = name;
-  vote.tallies = ballot.tallies;
-  vote.tallies[picture] += 1;
-  vote.votersSize = VoterListSize(PollFilePath("voters.dat"));
-  WriteVoteJournal(vote);
-  try {
-    ApplyVote(vote);
-  } catch (const Fault&) {
-    // Counted whole or not at all: with a file not written, the name comes off the list
-    // again so the caller is not barred from a vote that never counted.
-    UndoVote(vote);
-    throw;
-  }
-  RemoveVoteJournal();
-  ballot.tallies = vote.tallies;
-  ReadTallies();
-  return VoteResult::kCounted;
 }
 
 int ShownPictureCount(double count) {

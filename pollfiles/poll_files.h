@@ -24,6 +24,7 @@ inline constexpr size_t FileNameLine(int picture) {
   return static_cast<size_t>(kPollPictures + picture);
 }
 
+// ballot_state.cpp: the poll's files as the door holds them.
 struct Ballot {
   double pictureCount = 0;
   std::array<std::string, 11> descriptions;  // [1..10], exactly 40 characters
@@ -40,9 +41,10 @@ inline constexpr const char* kPollLockFile = "tallymo.lck";
 // that does not exist yet is created under the name as written.
 std::string PollFilePath(const std::string& name);
 
-// A door directory holds the poll's picture list or its tallies; a scheduled job or a
-// sysop in the wrong directory must not start a poll elsewhere. Why `folder` is none ("" when
-// it is one).
+// A door directory holds the poll's picture list, its tallies or its voter list; a
+// scheduled job or a sysop in the wrong directory must not start a poll elsewhere, and a
+// door started elsewhere is told where they are. Why `folder` is none ("" when it is one).
+// The one rule of the door, tallyset and the door's diagnostics (handed to the kernel).
 std::string DoorDirectoryProblem(const std::string& folder);
 
 void LoadBallot();  // sysop.cfg and votes.dat into `ballot`
@@ -53,6 +55,16 @@ bool HasVoted(const std::string& name);
 void AddVoter(const std::string& name);
 void StoreTallies();
 
+// votes.dat's bytes for ten tallies.
+std::string TalliesText(const std::array<int32_t, 11>& tallies);
+// The bytes that add `name` to the voter list at `path` when it holds its first
+// `listSize` bytes: its own line, begun on a fresh line when a list edited by hand lacks
+// its last line end there. Reads only the byte before `listSize`.
+std::string VoterLine(const std::string& path, uint64_t listSize, const std::string& name);
+// The size of voters.dat at `path` (0 when it is missing); a Fault when it cannot be read.
+uint64_t VoterListSize(const std::string& path);
+
+// record_vote.cpp: a vote as one transaction of voters.dat and votes.dat with its journal.
 enum class VoteResult {
   kCounted,
   kAlreadyVoted,  // the name voted meanwhile (on another node)

@@ -1,32 +1,23 @@
 // The reset's journal and its redo: the ended round copied into history/, then the new one.
 #include "pollfiles/reset_journal.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "base/fault.h"
 #include "base/text.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "pollfiles/poll_files.h"
 #include "pollfiles/poll_lock.h"
 #include "pollfiles/vote_journal.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kHistory = "history";
 constexpr const char* kHistoryPrefix = "history/";
 
-void ThrowOnFolderError(const std::error_code& error) {
-  if (error) ThrowOnFileError(FileErrorFromErrno(error.value()), kHistory);
-}
-
-bool IsFolder(const std::string& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
+void ThrowOnFolderError(FileError error) {
+  ThrowOnFileError(error, kHistory);
 }
 
 // The file's bytes however long it has grown (the log gains a record every logon), read
@@ -68,8 +59,7 @@ ResetJournal PlanReset(const std::string& stamp, const std::string& date) {
   std::string base = kHistoryPrefix + stamp;
   for (int n = 1;; ++n) {
     std::string folder = n == 1 ? base : base + "-" + std::to_string(n);
-    std::error_code error;
-    if (!fs::exists(folder, error) && !fs::exists(ResetCopyFolder(folder), error)) {
+    if (!PathExists(folder) && !PathExists(ResetCopyFolder(folder))) {
       return ResetJournal{folder, date};
     }
   }
@@ -102,13 +92,9 @@ std::optional<ResetJournal> ReadResetJournal() {
 
 void KeepEndedRound(const ResetJournal& reset) {
   std::string copy = ResetCopyFolder(reset.folder);
-  std::error_code error;
-  fs::create_directories(kHistory, error);
-  ThrowOnFolderError(error);
-  fs::remove_all(copy, error);  // what a holder that died while copying left of it
-  ThrowOnFolderError(error);
-  fs::create_directory(copy, error);
-  ThrowOnFolderError(error);
+  ThrowOnFolderError(MakeFolders(kHistory));
+  ThrowOnFolderError(RemoveTree(copy));  // what a holder that died while copying left of it
+  ThrowOnFolderError(MakeFolder(copy));
   for (const char* name : kRoundFiles) {
     std::string path = ResolvePath(name);
     if (path.empty()) continue;  // nothing of it to keep
@@ -117,8 +103,7 @@ void KeepEndedRound(const ResetJournal& reset) {
   // The copy is whole on disk before its name says so, and the name before any live file
   // changes: a redo that finds the folder never copies a round it has begun to replace.
   ThrowOnFileError(SyncFile(copy), kHistory);
-  fs::rename(copy, reset.folder, error);
-  ThrowOnFolderError(error);
+  ThrowOnFolderError(RenamePath(copy, reset.folder));
   ThrowOnFileError(SyncFile(kHistory), kHistory);
 }
 
@@ -130,9 +115,8 @@ void StartNewRound(const ResetJournal& reset) {
 
 bool UndoReset(const ResetJournal& reset) {
   // Both are this reset's own: the journal names a folder that was not there before it.
-  std::error_code error;
-  fs::remove_all(ResetCopyFolder(reset.folder), error);
-  fs::remove_all(reset.folder, error);
+  RemoveTree(ResetCopyFolder(reset.folder));
+  RemoveTree(reset.folder);
   try {
     RemoveVoteJournal();
     return true;

@@ -1,7 +1,6 @@
 // The vote journal and the redo that finishes a vote a crashed holder of the lock left.
 #include "pollfiles/vote_journal.h"
 
-#include <cerrno>
 #include <charconv>
 #include <string_view>
 #include <vector>
@@ -22,10 +21,6 @@ constexpr const char* kPollFileNames[] = {"sysop.cfg",    "votes.dat",   "voters
 
 constexpr const char* kVoterList = "voters.dat";
 
-[[noreturn]] void ThrowFileError(int err, const char* name) {
-  throw Fault{static_cast<int16_t>(FileErrorFromErrno(err)), 0, name};
-}
-
 // An append is on disk before the journal that promises it goes.
 void SyncVoterList(const std::string& path) {
   ThrowOnFileError(SyncFile(path), kVoterList);
@@ -40,8 +35,9 @@ bool OwnTail(const std::string& path, const VoteJournal& vote) {
   if (size < vote.votersSize) return false;
   std::string line = VoterLine(path, vote.votersSize, vote.name);
   if (size - vote.votersSize > line.size()) return false;
-  std::optional<std::string> tail = ReadFileRange(path, vote.votersSize, line.size());
-  if (!tail) ThrowFileError(errno, kVoterList);
+  ReadFailure failure;
+  std::optional<std::string> tail = ReadFileRange(path, vote.votersSize, line.size(), &failure);
+  if (!tail) ThrowOnFileError(failure.error, kVoterList);
   return line.compare(0, tail->size(), *tail) == 0;
 }
 
@@ -70,28 +66,6 @@ bool AllDigits(std::string_view text) {
 
 }  // namespace
 
-std::string TalliesText(const std::array<int32_t, 11>& tallies) {
-  std::string text;
-  for (int n = 1; n <= kPollPictures; ++n) text += std::to_string(tallies[n]) + kCrLf;
-  return text;
-}
-
-std::string VoterLine(const std::string& path, uint64_t listSize, const std::string& name) {
-  std::string line = name + kCrLf;
-  if (listSize == 0) return line;
-  std::optional<std::string> last = ReadFileRange(path, listSize - 1, 1);
-  if (!last) ThrowFileError(errno, kVoterList);
-  if (last->empty() || last->back() != '\n') line = kCrLf + line;
-  return line;
-}
-
-uint64_t VoterListSize(const std::string& path) {
-  if (!FileExists(path)) return 0;
-  std::optional<uint64_t> size = PlainFileSize(path);
-  if (!size) throw Fault{kPathFileAccessError, 0, kVoterList};
-  return *size;
-}
-
 void WriteVoteJournal(const VoteJournal& vote) {
   std::string text = std::to_string(vote.votersSize) + kCrLf + vote.name + kCrLf;
   text += TalliesText(vote.tallies);
@@ -102,9 +76,9 @@ void WriteVoteJournal(const VoteJournal& vote) {
 std::optional<std::vector<std::string>> ReadJournalLines() {
   std::string path = ResolvePath(kVoteJournalFile);
   if (path.empty()) return std::nullopt;
-  errno = 0;
-  std::optional<std::vector<std::string>> lines = ReadTextLines(path);
-  if (!lines) ThrowFileError(errno, kVoteJournalFile);
+  ReadFailure failure;
+  std::optional<std::vector<std::string>> lines = ReadTextLines(path, &failure);
+  if (!lines) ThrowOnFileError(failure.error, kVoteJournalFile);
   return lines;
 }
 

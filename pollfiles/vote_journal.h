@@ -16,15 +16,6 @@ struct VoteJournal {
   std::array<int32_t, 11> tallies{};  // [1..10]: votes.dat with the vote counted
 };
 
-// votes.dat's bytes for ten tallies.
-std::string TalliesText(const std::array<int32_t, 11>& tallies);
-// The bytes that add `name` to the voter list at `path` when it holds its first
-// `listSize` bytes: its own line, begun on a fresh line when a list edited by hand lacks
-// its last line end there. Reads only the byte before `listSize`.
-std::string VoterLine(const std::string& path, uint64_t listSize, const std::string& name);
-// The size of voters.dat at `path` (0 when it is missing); a Fault when it cannot be read.
-uint64_t VoterListSize(const std::string& path);
-
 // The first line of a reset's journal (a vote's begins with a size): the one journal file
 // holds either, as only one change is ever under way.
 inline constexpr const char* kResetJournalMark = "RESET";

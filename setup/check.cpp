@@ -1,17 +1,14 @@
 #include "setup/check.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 
 #include "base/fault.h"
 #include "base/text.h"
 #include "dropfile/pcboard.h"
 #include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/host.h"
 #include "pollfiles/poll_files.h"
 #include "pollfiles/poll_lock.h"
 #include "pollfiles/reset_journal.h"
@@ -152,19 +149,8 @@ void CheckPollFiles(Problems& problems) {
           problems);
 }
 
-// Whether the door may write `path`. Run as root, tallyset could write anything, so it
-// judges for the owner of the door directory, the user the BBS runs the door as.
-bool DoorCanWrite(const std::string& path) {
-  if (geteuid() != 0) return access(path.c_str(), W_OK) == 0;
-  struct stat file {
-  }, directory{};
-  if (stat(path.c_str(), &file) != 0 || stat(".", &directory) != 0) return false;
-  return (file.st_uid == directory.st_uid && (file.st_mode & S_IWUSR)) ||
-         (file.st_gid == directory.st_gid && (file.st_mode & S_IWGRP)) || (file.st_mode & S_IWOTH);
-}
-
 void CheckWritable(Problems& problems) {
-  if (!DoorCanWrite(".")) {
+  if (!DoorMayWrite(".")) {
     problems.push_back(
         {"the door directory cannot be written: the door replaces votes.dat "
          "and creates tallymo.lck and, for every vote, tallymo.jnl there.",
@@ -172,7 +158,7 @@ void CheckWritable(Problems& problems) {
   }
   for (const char* name : {"votes.dat", "voters.dat", "tallymo.log", kPollLockFile, "VESTRL.ERR"}) {
     std::string path = ResolvePath(name);
-    if (!IsPlainFile(path) || DoorCanWrite(path)) continue;
+    if (!IsPlainFile(path) || DoorMayWrite(path)) continue;
     problems.push_back({std::string(name) + " cannot be written by the door.",
                         std::string("give the user the BBS runs the door as write access "
                                     "(e.g. chmod u+w ") +
@@ -197,10 +183,9 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat info {};
+bool IsFolderFound(const std::string& path) {
   std::string found = ResolvePath(path);
-  return !found.empty() && stat(found.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return !found.empty() && IsFolder(found);
 }
 
 // The file `name` beside the drop file at `path`, as the door finds it; "" when missing.
@@ -227,8 +212,8 @@ void CheckPcboardSideFiles(const std::string& path, const DropFileSource& source
   if (usersSys && Beside(path, "PCBOARD.SYS").empty() && FileExists(path)) {
     Missing("PCBOARD.SYS beside the drop file USERS.SYS in " + folder, pickAnother, problems);
   }
-  const char* named = std::getenv("PCBDAT");
-  std::string dat = named && *named ? ResolvePath(named) : Beside(path, "PCBOARD.DAT");
+  std::optional<std::string> named = HostEnvironment("PCBDAT");
+  std::string dat = named && !named->empty() ? ResolvePath(*named) : Beside(path, "PCBOARD.DAT");
   if (dat.empty()) {
     bool standsAlone = usersSys || !Beside(path, "USERS.SYS").empty();
     if (FileExists(path) && !standsAlone) {
@@ -258,7 +243,7 @@ void CheckDropFile(const std::string& path, const DropFileSource& source, Proble
   std::string folder = FolderOf(path);
   // A folder named through the environment (%PCBDIR%) is known only to the BBS.
   if (path.find('%') != std::string::npos) return;
-  if (path.find('/') != std::string::npos && !IsFolder(folder)) {
+  if (path.find('/') != std::string::npos && !IsFolderFound(folder)) {
     problems.push_back(
         {"the drop file's folder " + folder + " (" + source.where + ") does not exist.",
          source.where == "-D"
@@ -308,11 +293,10 @@ std::vector<std::string> MatchingNodes(const std::string& path) {
                                       end - (start == std::string::npos ? 0 : start + 1));
   std::vector<std::string> nodes;
   std::string found = ResolvePath(parent);
-  std::error_code error;
   if (found.empty()) return nodes;
-  for (const auto& entry : std::filesystem::directory_iterator(found, error)) {
-    std::string node = NodeOfEntry(component, entry.path().filename().string());
-    if (!node.empty() && IsFolder(FolderOf(FillNode(path, node)))) nodes.push_back(node);
+  for (const std::string& entry : FolderEntries(found)) {
+    std::string node = NodeOfEntry(component, entry);
+    if (!node.empty() && IsFolderFound(FolderOf(FillNode(path, node)))) nodes.push_back(node);
   }
   std::sort(nodes.begin(), nodes.end());
   return nodes;

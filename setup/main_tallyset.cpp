@@ -1,12 +1,9 @@
 // tallyset: the sysop's setup utility, run in the door directory.
-#include <unistd.h>
-
-#include <chrono>
-#include <ctime>
 #include <iostream>
 #include <string>
-#include <thread>
 
+#include "platform/descriptors.h"
+#include "platform/host.h"
 #include "setup/check.h"
 #include "setup/menu.h"
 #include "setup/preview.h"
@@ -37,21 +34,10 @@ constexpr const char* kUsage =
     "  --version        prints the version\n"
     "  --help           this text\n";
 
-std::tm LocalNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
-void Pause(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
 int RunMenu() {
-  SetupConsole console(std::cin, std::cout, isatty(STDOUT_FILENO) == 1, isatty(STDIN_FILENO) != 1);
+  SetupConsole console(std::cin, std::cout, StandardOutputIsTerminal(), !StandardInputIsTerminal());
   try {
-    RunSetupMenu(console, SetupWorld{LocalNow, Pause});
+    RunSetupMenu(console, SetupWorld{HostLocalTime, HostPause});
   } catch (const SetupProblem& problem) {
     console.RestoreColours();
     std::cerr << "tallyset: " << problem.what << "\n";
@@ -63,7 +49,7 @@ int RunMenu() {
 
 int RunResults(ResultsStyle style) {
   try {
-    std::cout << PollResults(style, LocalNow()) << std::flush;
+    std::cout << PollResults(style, HostLocalTime()) << std::flush;
     return 0;
   } catch (const SetupProblem& problem) {
     std::cerr << "tallyset: " << problem.what << "\n";
@@ -82,7 +68,7 @@ int RunReset() {
     std::cerr << "tallyset: " << reason << "\n";
     return 1;
   }
-  ResetOutcome outcome = ResetPoll(LocalNow(), Pause);
+  ResetOutcome outcome = ResetPoll(HostLocalTime(), HostPause);
   if (!outcome.done) {
     std::cerr << "tallyset: the poll was not reset: " << outcome.reason << "\n";
     return 1;

@@ -18,6 +18,8 @@ struct SetupWorld {
 void RunSetupMenu(SetupConsole& console, const SetupWorld& world);
 
 void ResetDoor(SetupConsole& console, const SetupWorld& world);
+void ToggleLocalDisplay(SetupConsole& console);
+
+// editors.cpp: the editors of sysop.cfg and tallymo.cfg.
 void EditPictureList(SetupConsole& console);
 void EditDoorConfig(SetupConsole& console);
-void ToggleLocalDisplay(SetupConsole& console);

@@ -33,6 +33,7 @@ std::vector<RankedPicture> RankedPictures(const Ballot& standing);
 std::string StandingsText(const Ballot& standing, int voters, ResultsStyle style,
                           const BulletinHeading& heading = {});
 
+// results_page.cpp: the standings as a web page.
 // Each picture's PNG thumbnail by number ([1..10]); empty where the picture cannot be drawn.
 using Thumbnails = std::array<std::string, kPollPictures + 1>;
 
@@ -45,7 +46,7 @@ std::string ResultsPage(const Ballot& standing, int voters, const BulletinHeadin
 // read.
 std::string PictureThumbnail(const std::string& fileName);
 
-// The standings of the door directory's files, the ANSI screen headed with the BBS name of
-// tallymo.cfg and `today` (so is the page, which draws each picture file); SetupProblem when
-// a file is missing.
+// poll_results.cpp: the standings of the door directory's files, the ANSI screen headed with the
+// BBS name of tallymo.cfg and `today` (so is the page, which draws each picture file); SetupProblem
+// when a file is missing.
 std::string PollResults(ResultsStyle style, const std::tm& today = {});

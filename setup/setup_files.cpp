@@ -1,13 +1,11 @@
 #include "setup/setup_files.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "base/fault.h"
 #include "base/text.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -24,9 +22,7 @@ const char* kDisplayRemedy =
     "printf -- '-1\\r\\n' > ldisplay.dat";
 
 std::string CurrentDirectory() {
-  std::error_code error;
-  std::string path = std::filesystem::current_path(error).string();
-  return error ? "the current directory" : path;
+  return CurrentFolder().value_or("the current directory");
 }
 
 std::string Headline(const std::string& name, const std::string& role) {
@@ -85,11 +81,9 @@ std::vector<std::string> ReadDoorFile(const std::string& name, size_t needed,
     throw SetupProblem{headline + " was not found in " + CurrentDirectory() + ". " + remedy};
   }
   if (!IsPlainFile(path)) throw SetupProblem{headline + " is not a regular file. " + remedy};
-  errno = 0;
-  std::optional<std::vector<std::string>> lines = ReadTextLines(path);
-  if (!lines) {
-    throw SetupProblem{headline + " cannot be read: " + std::strerror(errno ? errno : EIO) + "."};
-  }
+  ReadFailure failure;
+  std::optional<std::vector<std::string>> lines = ReadTextLines(path, &failure);
+  if (!lines) throw SetupProblem{headline + " cannot be read: " + failure.reason + "."};
   if (lines->size() < needed) {
     throw SetupProblem{headline + " has " + std::to_string(lines->size()) + " of the " +
                        std::to_string(needed) + " lines it needs. " + remedy};

@@ -107,6 +107,34 @@ TEST_F(FilesTest, OnlyRegularFilesAreRead) {
   EXPECT_EQ(PlainFileSize("link.sys"), 3u);
 }
 
+// A failed read says why with its value: the door's error number and the host's words for
+// it, never a cause an earlier call left behind.
+TEST_F(FilesTest, FailedReadGivesItsOwnCause) {
+  ASSERT_EQ(mkdir("folder.sys", 0755), 0);
+  WriteFile("list.dat", "x\r\n");
+  struct Case {
+    const char* name;
+    FileError error;
+    const char* reason;
+  };
+  for (const Case& each : {Case{"missing.dat", 76, "No such file or directory"},
+                           Case{"folder.sys", 75, "Invalid argument"}}) {
+    ReadFailure lines, range, forEach;
+    errno = EACCES;
+    EXPECT_FALSE(ReadTextLines(each.name, &lines)) << each.name;
+    EXPECT_FALSE(ReadFileRange(each.name, 0, 1, &range)) << each.name;
+    EXPECT_FALSE(ForEachTextLine(
+        each.name, [](const std::string&) { return true; }, &forEach));
+    for (const ReadFailure& failure : {lines, range, forEach}) {
+      EXPECT_EQ(failure.error, each.error) << each.name;
+      EXPECT_EQ(failure.reason, each.reason) << each.name;
+    }
+  }
+  ReadFailure untouched;
+  EXPECT_TRUE(ReadTextLines("list.dat", &untouched));
+  EXPECT_EQ(untouched.error, 0);
+}
+
 // At most kMaxTextLines lines of at most kMaxLineBytes each; a long line is cut and the
 // next line starts after its own end.
 TEST_F(FilesTest, TextIsReadWithinItsBound) {

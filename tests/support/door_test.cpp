@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "dropfile/session.h"
+#include "kernel/door_directory_rule.h"
 #include "kernel/kernel.h"
 #include "poll/ballot.h"
+#include "pollfiles/poll_files.h"
 #include "terminal/output.h"
 
 void DoorTest::SetUp() {
@@ -17,6 +19,7 @@ void DoorTest::SetUp() {
   ResetKernel();
   ResetBallot();
   SetPlatform(&fake);
+  SetDoorDirectoryRule(DoorDirectoryProblem);
   char buffer[4096];
   previousDir_ = getcwd(buffer, sizeof buffer) ? buffer : ".";
   char pattern[] = "/tmp/tallymo-test-XXXXXX";

@@ -1,11 +1,11 @@
-#include "platform/terminal_graphics.h"
+#include "console/picture_forms.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "platform/console_picture.h"
+#include "console/console_picture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/console_screen.h"
-#include "platform/terminal_graphics.h"
+#include "console/picture_forms.h"
 #include "rip/frame.h"
 #include "rip/renderer.h"
 

@@ -1,4 +1,4 @@
-#include "platform/console_picture.h"
+#include "console/console_picture.h"
 
 #include <algorithm>
 
