@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "session/session.h"
 
 using RecordBytes = std::vector<unsigned char>;
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "session/session.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "session/session.h"
 
 namespace {
 

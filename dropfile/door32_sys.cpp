@@ -4,9 +4,9 @@
 
 #include "dropfile/dropfile.h"
 #include "dropfile/error_log.h"
-#include "dropfile/session.h"
 #include "platform/descriptors.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // DOOR.SYS: up to 52 lines, one value each. The line table drives both directions; the
 // lines that convert on the way name small functions of their own.
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "session/session.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "dropfile/dropfile.h"
 #include "dropfile/pcboard.h"
-#include "dropfile/session.h"
 #include "platform/files.h"
+#include "session/session.h"
 
 namespace {
 
@@ -75,6 +75,7 @@ bool DropFileCarriesNextFlag() {
 void ReadDropFile() {
   const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
   if (!format || !format->read) throw DropFileStop{DropFileStop::Kind::kConfigurationError};
+  session.carriesNextFlag = format->carriesNextFlag;
   format->read(*format);
   session.userNameAsRead = session.userName;
 }

@@ -10,23 +10,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "dropfile/session.h"
 #include "platform/platform.h"
-
-enum DropFileType : int16_t {
-  kNoDropFile = 0,
-  kPcboardSys = 1,
-  kUsersSys = 2,
-  kDoorSys = 3,
-  kCallinfoBbs = 4,
-  kChainTxt = 5,
-  kDorinfoDef = 6,
-  kSfdoorsDat = 7,
-  kUserinfoDat = 8,
-  kGtuserBbs = 9,
-  kTribbsSys = 10,
-  kDoor32Sys = 11,
-};
+#include "session/session.h"
 
 // How a format's name is recognised at the end of the drop file's path.
 enum class NameRule {

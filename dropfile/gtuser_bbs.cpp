@@ -6,8 +6,8 @@
 #include "base/clock.h"
 #include "base/fault.h"
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 const FlagEncoding kYesIsMinusOne{"Y", "N", -1, false};
 const FlagEncoding kYesIsOne{"Y", "N", 1, false};

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // TRIBBS.SYS: up to 18 lines. Lines are taken as they stand, except the four the format
 // pads; the last line names the sysop and replaces the configured name.
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "session/session.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "session/session.h"
 
 namespace {
 

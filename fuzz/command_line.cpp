@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/text.h"
-#include "dropfile/session.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "dropfile/session.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/markup.h"
 #include "terminal/output.h"
 

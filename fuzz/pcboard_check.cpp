@@ -7,8 +7,8 @@
 #include "base/fault.h"
 #include "base/text.h"
 #include "dropfile/pcboard.h"
-#include "dropfile/session.h"
 #include "fuzz/fuzz_support.h"
+#include "session/session.h"
 
 namespace fs = std::filesystem;
 

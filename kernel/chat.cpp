@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/clock.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "terminal/screen_save.h"
 #include "terminal/status_line.h"

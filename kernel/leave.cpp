@@ -8,9 +8,9 @@
 #include <string>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {

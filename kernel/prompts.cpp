@@ -2,8 +2,8 @@
 // centred on row 23 and wiped afterwards; a plain one gets it on the next line.
 #include <string>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {

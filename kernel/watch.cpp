@@ -4,10 +4,10 @@
 #include <string>
 
 #include "base/clock.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
 #include "platform/process_signals.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {

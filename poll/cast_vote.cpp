@@ -1,9 +1,9 @@
 // Casting a vote: one vote per caller name across all sessions and nodes.
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
 #include "poll/ballot.h"
+#include "session/session.h"
 #include "terminal/file_display.h"
 #include "terminal/output.h"
 

@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
 #include "poll/ballot.h"
 #include "poll/local_logon.h"
 #include "pollfiles/shown_tallies.h"
+#include "session/session.h"
 #include "tallymo_version.h"
 #include "terminal/file_display.h"
 #include "terminal/output.h"

@@ -7,10 +7,9 @@
 
 #include "base/fault.h"
 #include "base/text.h"
-#include "dropfile/error_log.h"
-#include "dropfile/session.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {
@@ -24,8 +23,8 @@ std::string FindFile(const std::string& fileName) {
   std::string name = Trim(fileName);
   std::string path = name.empty() ? "" : PlainFilePath(name);
   if (!path.empty()) return path;
-  SysopDiagnostic("screen file " + (name.empty() ? std::string("(no name)") : name) +
-                  ": not found");
+  terminalHooks.sysopDiagnostic("screen file " + (name.empty() ? std::string("(no name)") : name) +
+                                ": not found");
   NewLines(1);
   PrintAt("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
   terminalHooks.pauseSeconds(2);

@@ -6,8 +6,8 @@
 
 #include "base/text.h"
 #include "console/rip_mirror.h"
-#include "dropfile/session.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/markup.h"
 #include "terminal/status_line.h"
 

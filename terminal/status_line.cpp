@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {
@@ -87,7 +86,7 @@ void DrawTopStatusRow() {
   centred = centred >= 0 ? centred / 2 : -((1 - centred) / 2);  // rounded down
   PutText(24, column > centred ? column + 2 : centred, title);
   PutMinutes(24, session.minutesUsed);
-  if (DropFileCarriesNextFlag()) {
+  if (session.carriesNextFlag) {
     PutText(24, 74, session.sysopNextFlag, kBlinkAttribute);
   }
   PutText(24, 75, session.logonTime);
@@ -109,7 +108,7 @@ void DrawBottomStatusRow() {
 
 std::string KeySummary() {
   const std::string up = "\x18", down = "\x19", right = "\x1a", left = "\x1b";
-  if (DropFileCarriesNextFlag()) {
+  if (session.carriesNextFlag) {
     return "ALT-N = NEXT   ALT-X = DOS    " + up + " = Time+   " + down + " = Time-   " + right +
            " = Level+   " + left + " = Level-";
   }

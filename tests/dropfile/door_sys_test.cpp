@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "platform/files.h"
+#include "session/session.h"
 #include "tests/support/door_test.h"
 
 namespace {
@@ -103,6 +103,7 @@ TEST_F(DoorSysTest, ReadsEveryLineIntoItsField) {
   WriteFile("DOOR.SYS", Join(FullDoorSys()));
   ReadDropFile();
   EXPECT_EQ(session.dropFileType, kDoorSys);
+  EXPECT_FALSE(session.carriesNextFlag);
   EXPECT_EQ(session.comPortText, "COM2:");
   EXPECT_EQ(session.comPort, 2);
   EXPECT_EQ(session.connectSpeed, "38400");

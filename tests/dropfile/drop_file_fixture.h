@@ -9,7 +9,7 @@
 
 #include "base/fault.h"
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "session/session.h"
 #include "tests/support/door_test.h"
 
 // Lines joined, each followed by `ending`.

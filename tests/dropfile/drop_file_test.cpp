@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "session/session.h"
 #include "tests/support/door_test.h"
 
 namespace {

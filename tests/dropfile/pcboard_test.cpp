@@ -13,6 +13,7 @@ namespace {
 TEST_F(PcboardTest, Format1ReadsEveryField) {
   ReadFormat1();
   EXPECT_EQ(session.dropFileType, kPcboardSys);
+  EXPECT_TRUE(session.carriesNextFlag) << "the status rows show the next-step mark";
   EXPECT_EQ(session.localDisplay, -1);
   EXPECT_EQ(session.printerOn, 0);
   EXPECT_EQ(session.pageBellOn, 0);

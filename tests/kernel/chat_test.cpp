@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "terminal/screen_save.h"
 #include "terminal/status_line.h"

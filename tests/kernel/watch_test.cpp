@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/process_signals.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "tests/kernel/remote_caller.h"
 

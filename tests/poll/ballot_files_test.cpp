@@ -3,10 +3,10 @@
 
 #include <functional>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "poll/ballot.h"
 #include "pollfiles/poll_lock.h"
+#include "session/session.h"
 #include "tests/poll/poll_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "poll/ballot.h"
+#include "session/session.h"
 #include "tests/support/door_process.h"
 #include "tests/support/door_test.h"
 

@@ -1,12 +1,12 @@
 #include <map>
 #include <optional>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/files.h"
 #include "poll/ballot.h"
 #include "poll/local_logon.h"
 #include "pollfiles/poll_lock.h"
+#include "session/session.h"
 #include "tests/poll/poll_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/session.h"
 #include "platform/files.h"
 #include "poll/ballot.h"
+#include "session/session.h"
 #include "tests/poll/poll_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "poll/ballot.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 void DoorTest::SetUp() {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "tests/support/door_test.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dropfile/session.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "terminal/screen_save.h"
 #include "tests/support/door_test.h"
@@ -90,6 +90,7 @@ TEST_F(StatusLineTest, RowFactsThatDependOnTheSession) {
   session.localMode = 1;  // no "E" on a local call
   session.graphicsTerminal = 0;
   session.dropFileType = 1;
+  session.carriesNextFlag = true;  // as reading PCBOARD.SYS records it
   session.sysopNextFlag = "N";
   session.userName = std::string(40, 'U');
   UpdateStatusLine();
@@ -168,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StatusLineTest, HelpLineForPcboardTypes) {
   session.dropFileType = 1;
+  session.carriesNextFlag = true;  // as reading PCBOARD.SYS records it
   session.printerOn = -1;
   session.pageBellOn = 0;
   session.callerAlarmOn = -1;

@@ -8,9 +8,28 @@
 #include <string>
 #include <vector>
 
+// The drop-file format a session was read from, by its number.
+enum DropFileType : int16_t {
+  kNoDropFile = 0,
+  kPcboardSys = 1,
+  kUsersSys = 2,
+  kDoorSys = 3,
+  kCallinfoBbs = 4,
+  kChainTxt = 5,
+  kDorinfoDef = 6,
+  kSfdoorsDat = 7,
+  kUserinfoDat = 8,
+  kGtuserBbs = 9,
+  kTribbsSys = 10,
+  kDoor32Sys = 11,
+};
+
 struct DoorSession {
   // Drop-file bookkeeping.
-  int16_t dropFileType = 0;
+  int16_t dropFileType = kNoDropFile;
+  // The format hands the sysop's next-step mark back to the BBS, so the status rows show
+  // it: recorded when the drop file is read.
+  bool carriesNextFlag = false;
   std::string dropFilePath;           // trimmed, upper-cased, tokens expanded: for recognition
   std::string dropFilePathAsWritten;  // the same in the configuration file's own letter case
   std::map<int, std::string> keptLines;
