@@ -9,7 +9,7 @@ namespace {
 using S = DoorSession;
 
 void ReadAnsi(const std::string& line) {
-  if (line.find('1') != std::string::npos) session.ansiEnabled = -1;
+  if (line.find('1') != std::string::npos) session.ansiEnabled = true;
 }
 
 // "    2760.00" seconds: whole minutes, the remainder dropped. A count beyond the field
@@ -40,7 +40,7 @@ const std::vector<LineField>& ChainLines() {
 }
 
 void AfterFields() {
-  session.localDisplay = -1;
+  session.localDisplay = true;
   session.nodeNumber = 1;
 }
 

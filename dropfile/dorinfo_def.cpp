@@ -19,7 +19,7 @@ void ReadLastName(const std::string& line) {
 }
 
 void ReadGraphics(const std::string& line) {
-  session.ansiEnabled = line == "0" ? 0 : -1;
+  session.ansiEnabled = line != "0";
 }
 
 // A local run goes back as COM0, whatever port the file named.
@@ -27,7 +27,7 @@ void ReadPortText(const std::string& line) {
   session.comPortText = line;
 }
 std::string WritePort() {
-  return session.localMode == 1 ? "COM0" : session.comPortText;
+  return session.localMode ? "COM0" : session.comPortText;
 }
 
 const std::vector<LineField>& DorinfoLines() {
@@ -64,7 +64,7 @@ void AfterFields() {
   session.comPort = PortFromText(session.comPortText);
   LocalWhenPortUnusable();
   session.nodeNumber = NodeOfName();
-  session.localDisplay = -1;
+  session.localDisplay = true;
   session.portSpeed = session.connectSpeed;
   SupplyLogonDefaults();
 }

@@ -123,17 +123,15 @@ std::string SiblingOpenPath(const std::string& fileName);
 // (an overflowing number, a failed write) is reported with the format's location code.
 void AtDropFileLocation(int16_t locationCode, const std::function<void()>& body);
 
-// How a yes/no line is held: the text that means on, what off is written as, the value
-// on is held as (the only value written as on), and whether the case of the text counts.
+// How a yes/no line is written: the text that means on, what off is written as, and
+// whether the case of the text counts. Any other text reads as off.
 struct FlagEncoding {
   const char* on;
   const char* off;
-  int16_t onValue;
   bool anyCase;
 };
-extern const FlagEncoding kYesIsMinusOne;  // "Y" = -1
-extern const FlagEncoding kYesIsOne;       // "Y" = 1
-extern const FlagEncoding kTrueIsOne;      // "TRUE" (any case) = 1, written TRUE/FALSE
+extern const FlagEncoding kYesNo;      // "Y" (that case only), written Y/N
+extern const FlagEncoding kTrueFalse;  // "TRUE" (any case), written TRUE/FALSE
 
 // One line of a text format as data: which session field it carries and how. Lines that
 // convert on the way in or out name their own read and write functions.
@@ -153,6 +151,7 @@ struct LineField {
   std::string DoorSession::*text = nullptr;
   int16_t DoorSession::*number16 = nullptr;
   int32_t DoorSession::*number32 = nullptr;
+  bool DoorSession::*onOff = nullptr;
   const FlagEncoding* flag = nullptr;
   // Written from another field than the one read (the name as read, the minutes left).
   std::string DoorSession::*writtenText = nullptr;
@@ -178,7 +177,7 @@ struct LineField {
 LineField TextLine(int line, std::string DoorSession::*field);
 LineField Number16Line(int line, int16_t DoorSession::*field);
 LineField Number32Line(int line, int32_t DoorSession::*field);
-LineField FlagLine(int line, int16_t DoorSession::*field, const FlagEncoding& encoding);
+LineField FlagLine(int line, bool DoorSession::*field, const FlagEncoding& encoding);
 LineField KeptLine(int line);
 LineField KeptNumber16Line(int line);
 LineField KeptNumber32Line(int line);

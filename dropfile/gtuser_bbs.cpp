@@ -73,12 +73,12 @@ void ReadUserLine(const std::string& s) {
   if (session.lastName == ";") session.lastName = " ";
   session.userName = session.firstName + " " + session.lastName;
   ReadSpeedField(FieldOf(s, blanks, 5));
-  if (FieldOf(s, blanks, 6) == "ANSI") session.ansiEnabled = -1;
+  if (FieldOf(s, blanks, 6) == "ANSI") session.ansiEnabled = true;
   session.lastDateOn = FieldOf(s, blanks, 7);
   session.logonTime = RightText(s, 5);
   session.logonMinute = MinuteOfDay(session.logonTime);
   ReadMinutesLeft(FieldOf(s, blanks, 8), FieldOf(s, blanks, 9));
-  session.localDisplay = -1;
+  session.localDisplay = true;
 }
 
 const std::vector<LineField>& GtuserLines() {

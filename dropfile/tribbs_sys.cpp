@@ -46,7 +46,7 @@ const std::vector<LineField>& TribbsLines() {
       TextLine(3, &S::password),
       Number32Line(4, &S::securityLevel),
       TextLine(5, &S::expertMode).Trimmed(),
-      FlagLine(6, &S::graphicsTerminal, kYesIsMinusOne).Trimmed(),
+      FlagLine(6, &S::graphicsTerminal, kYesNo).Trimmed(),
       MinutesLeftLine(7),
       TextLine(8, &S::homePhone),
       TextLine(9, &S::city),
@@ -56,7 +56,7 @@ const std::vector<LineField>& TribbsLines() {
       CustomLine(13, ReadConnectSpeed, WriteConnectSpeed),
       CustomLine(14, ReadPortSpeed, WritePortSpeed),
       KeptLine(15),
-      FlagLine(16, &S::errorCorrected, kYesIsMinusOne).Trimmed(),
+      FlagLine(16, &S::errorCorrected, kYesNo).Trimmed(),
       TextLine(17, &S::bbsName),
       CustomLine(18, ReadSysopName, WriteSysopName).Trimmed(),
   };
@@ -64,7 +64,7 @@ const std::vector<LineField>& TribbsLines() {
 }
 
 void AfterFields() {
-  session.localDisplay = -1;
+  session.localDisplay = true;
   SupplyLogonDefaults();
 }
 

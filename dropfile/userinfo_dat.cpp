@@ -17,7 +17,7 @@ const std::vector<LineField>& UserinfoLines() {
       TextLine(2, &S::connectSpeed),
       KeptLine(3),
       KeptLine(4),
-      FlagLine(5, &S::errorCorrected, kYesIsOne),
+      FlagLine(5, &S::errorCorrected, kYesNo),
       KeptLine(6).AlsoRead(ReadLogonTimeOfLine),
       KeptLine(7),
       MinutesLeftLine(8),

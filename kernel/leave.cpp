@@ -26,7 +26,7 @@ std::string Indent(const std::string& visible) {
 }
 
 void SayGoodbye() {
-  bool centred = session.graphicsTerminal == -1;
+  bool centred = session.graphicsTerminal;
   NewLines(1);
   std::string title = "Thank you for using ^" + session.doorTitle + "^";
   std::string titleIndent = centred ? "" : Indent("Thank you for using " + session.doorTitle);
@@ -44,7 +44,7 @@ void SayGoodbye() {
 // line gets the RIP line that removes every mouse field, then the one that resets the
 // screen to its full-screen text window.
 void ClearRipFields() {
-  if (!kernel.ripFieldsLive || session.localMode != 0 || !kernel.serialOpened) return;
+  if (!kernel.ripFieldsLive || session.localMode || !kernel.serialOpened) return;
   kernel.ripFieldsLive = false;
   if (!Os().SerialCarrierLost()) Os().SerialSend("\r\n!|1K\r\n!|*\r\n");
 }
@@ -74,7 +74,7 @@ void LeaveDoor(const std::string& mode) {
       NoDropFileScreen();
     }
   }
-  if (session.localMode == 0 && kernel.serialOpened) {
+  if (!session.localMode && kernel.serialOpened) {
     Os().SerialClose();
     kernel.serialOpened = false;
   }

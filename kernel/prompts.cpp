@@ -9,7 +9,7 @@
 namespace {
 
 bool Positioned() {
-  return session.graphicsTerminal == -1;
+  return session.graphicsTerminal;
 }
 
 // One key from either side, not echoed, ending without a line feed.

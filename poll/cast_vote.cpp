@@ -43,7 +43,7 @@ int RunBallot() {
 void PauseForPollLock(double seconds) {
   Os().Sleep(seconds);
   ServiceStopSignal();
-  if (session.localMode == 0 && Os().SerialCarrierLost()) CarrierLost();
+  if (!session.localMode && Os().SerialCarrierLost()) CarrierLost();
   ServiceCarrierEvent();
   UpdateTimeCounters();
   CheckTime(kernel.lastActivitySecond);

@@ -137,7 +137,7 @@ TEST_F(PollFlowTest, LocalDisplayOffLeavesANoticeOnTheLocalScreen) {
   WriteFile("ldisplay.dat", "0\r\n");
   fake.CallerSends("q");
   RunDoor();
-  EXPECT_EQ(session.localDisplay, 0);
+  EXPECT_FALSE(session.localDisplay);
   ConsoleScreen& screen = fake.Screen();
   EXPECT_EQ(screen.RowText(2), "Local Display Toggled Off.");
   EXPECT_EQ(screen.RowText(3), "John Q Public is currently in the door at 03-12-1996 and 14:05:09");
@@ -192,7 +192,7 @@ TEST_F(LocalSessionTest, TypedLogonNameIsTrimmedAndUpperCased) {
   Type("  john smith \r");
   Type("cxv2xq");
   RunDoor();
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
   EXPECT_EQ(session.userName, "JOHN SMITH");
   EXPECT_EQ(FileLines("voters.dat").back(), "JOHN SMITH");
   EXPECT_EQ(FileLines("tallymo.log")[1].substr(0, 30), "JOHN SMITH enter the game on 0");
@@ -204,7 +204,7 @@ TEST_F(LocalSessionTest, LocalAfterTheConfigurationPathIsTheLocalTestToo) {
   Type("ann\rcxq");
   RunDoor();
   EXPECT_EQ(session.userName, "ANN");
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
 }
 
 TEST_F(LocalSessionTest, NoKeyboardEndsTheLogonPromptInsteadOfWaitingForever) {

@@ -31,11 +31,11 @@ void DoorTest::TearDown() {
   if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir;
 }
 
-void DoorTest::BeAnsiCaller(int16_t localDisplay) {
-  session.localMode = 0;
+void DoorTest::BeAnsiCaller(bool localDisplay) {
+  session.localMode = false;
   session.localDisplay = localDisplay;
-  session.graphicsTerminal = -1;
-  session.ansiEnabled = -1;
+  session.graphicsTerminal = true;
+  session.ansiEnabled = true;
 }
 
 void DoorTest::WriteFile(const std::string& name, const std::string& bytes) {
