@@ -18,7 +18,7 @@ std::string PrintedNumber(int value) {
 }  // namespace
 
 void ReadLocalDisplaySetting() {
-  session.localDisplay = ReadLocalDisplayValue() == -1;
+  session.localDisplay = ReadLocalDisplayValue();
 }
 
 void AppendLogonRecord() {

@@ -143,6 +143,15 @@ TEST_F(PollFlowTest, LocalDisplayOffLeavesANoticeOnTheLocalScreen) {
   EXPECT_EQ(screen.RowText(3), "John Q Public is currently in the door at 03-12-1996 and 14:05:09");
 }
 
+// Only -1 shows the session: a 1 blanks the local screen as 0 does, as tallyset reads it.
+TEST_F(PollFlowTest, LocalDisplayOfOneIsOff) {
+  WriteFile("ldisplay.dat", "1\r\n");
+  fake.CallerSends("q");
+  RunDoor();
+  EXPECT_FALSE(session.localDisplay);
+  EXPECT_EQ(fake.Screen().RowText(2), "Local Display Toggled Off.");
+}
+
 // Where a key wait reaches its own 240-second limit (the sysop's key at 200 seconds keeps
 // the keyboard time-out away) and what follows; keys at 250 seconds, then Q, end it.
 struct TimeOutCase {
