@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "session/session.h"
 
 using RecordBytes = std::vector<unsigned char>;

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "session/session.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // CHAIN.TXT: up to 29 lines, read only. Times are given in seconds; no logon time.
 #include <cmath>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "session/session.h"
 
 namespace {

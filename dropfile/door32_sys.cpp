@@ -2,7 +2,7 @@
 // It names the caller's link itself: a comm type and the handle of that link.
 #include <string>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "dropfile/error_log.h"
 #include "platform/descriptors.h"
 #include "platform/platform.h"

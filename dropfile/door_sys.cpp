@@ -1,6 +1,6 @@
 // DOOR.SYS: up to 52 lines, one value each. The line table drives both directions; the
 // lines that convert on the way name small functions of their own.
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "session/session.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // DORINFOx.DEF: up to 13 lines; the character after DORINFO in the name is the node. It
 // carries no logon time, call count or last-call date, so the reader supplies them.
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "session/session.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // dispatch to each family's reader and writer.
 #include <cmath>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "dropfile/pcboard.h"
 #include "platform/files.h"
 #include "session/session.h"

@@ -5,7 +5,7 @@
 
 #include "base/clock.h"
 #include "base/fault.h"
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "platform/platform.h"
 #include "session/session.h"
 

@@ -2,7 +2,7 @@
 // the session both ways, and the lines after the format's own are carried through as read.
 #include <algorithm>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "platform/platform.h"
 #include "session/session.h"
 

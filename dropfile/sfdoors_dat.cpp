@@ -2,7 +2,7 @@
 // are TRUE/FALSE, and the logon time is given in seconds since midnight.
 #include <string>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "platform/platform.h"
 #include "session/session.h"
 

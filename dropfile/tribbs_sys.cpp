@@ -1,6 +1,6 @@
 // TRIBBS.SYS: up to 18 lines. Lines are taken as they stand, except the four the format
 // pads; the last line names the sysop and replaces the configured name.
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "session/session.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "session/session.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel/kernel.h"
 #include "platform/descriptors.h"

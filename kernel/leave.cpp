@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/text.h"
 #include "dropfile/dropfile.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"

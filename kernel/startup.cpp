@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/text.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/error_log.h"
 #include "kernel/kernel.h"

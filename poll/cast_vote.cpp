@@ -1,5 +1,5 @@
 // Casting a vote: one vote per caller name across all sessions and nodes.
-#include "dropfile/dropfile.h"
+#include "base/text.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
 #include "poll/ballot.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "dropfile/dropfile.h"
+#include "base/text.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
 #include "poll/ballot.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "platform/files.h"
 #include "session/session.h"
 #include "tests/support/door_test.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "session/session.h"
 #include "tests/support/door_test.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "session/session.h"
 #include "tests/support/door_test.h"
 

@@ -17,8 +17,8 @@ struct DisplayCase {
 };
 
 constexpr DisplayCase kValues[] = {
-    {"MinusOne", "-1", true},   {"Zero", "0", false},           {"One", "1", false},
-    {"Two", "2", false},        {"LeadingBlank", " -1", true}, {"NoNumber", "abc", false},
+    {"MinusOne", "-1", true}, {"Zero", "0", false},          {"One", "1", false},
+    {"Two", "2", false},      {"LeadingBlank", " -1", true}, {"NoNumber", "abc", false},
 };
 
 class LocalDisplayTest : public SetupTest, public ::testing::WithParamInterface<DisplayCase> {};
