@@ -125,4 +125,5 @@ void AfterFields() {
 
 }  // namespace
 
-const TextLayout kCallinfoBbsLayout = {36, true, CallinfoLines, nullptr, AfterFields};
+const TextLayout kCallinfoBbsLayout = {
+    .lineCount = 36, .trimEveryLine = true, .fields = CallinfoLines, .afterFields = AfterFields};

@@ -46,4 +46,5 @@ void AfterFields() {
 
 }  // namespace
 
-const TextLayout kChainTxtLayout = {29, true, ChainLines, nullptr, AfterFields};
+const TextLayout kChainTxtLayout = {
+    .lineCount = 29, .trimEveryLine = true, .fields = ChainLines, .afterFields = AfterFields};

@@ -66,7 +66,8 @@ LinkChoice TelnetLink() {
 
 }  // namespace
 
-const TextLayout kDoor32SysLayout = {11, true, Door32Lines, nullptr, AfterFields};
+const TextLayout kDoor32SysLayout = {
+    .lineCount = 11, .trimEveryLine = true, .fields = Door32Lines, .afterFields = AfterFields};
 
 std::optional<LinkChoice> LinkNamedByDropFile() {
   if (session.dropFileType != kDoor32Sys) return std::nullopt;

@@ -120,4 +120,5 @@ void AfterFields() {
 }  // namespace
 
 // Lines 33 and 34 each end the file early when empty, so lines 35 to 52 go only with 34.
-const TextLayout kDoorSysLayout = {52, true, DoorSysLines, nullptr, AfterFields};
+const TextLayout kDoorSysLayout = {
+    .lineCount = 52, .trimEveryLine = true, .fields = DoorSysLines, .afterFields = AfterFields};

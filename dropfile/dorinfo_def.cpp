@@ -71,4 +71,5 @@ void AfterFields() {
 
 }  // namespace
 
-const TextLayout kDorinfoDefLayout = {13, true, DorinfoLines, nullptr, AfterFields};
+const TextLayout kDorinfoDefLayout = {
+    .lineCount = 13, .trimEveryLine = true, .fields = DorinfoLines, .afterFields = AfterFields};

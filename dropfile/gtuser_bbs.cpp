@@ -107,4 +107,5 @@ void BeforeOpen() {
 
 }  // namespace
 
-const TextLayout kGtuserBbsLayout = {1, true, GtuserLines, BeforeOpen, nullptr};
+const TextLayout kGtuserBbsLayout = {
+    .lineCount = 1, .trimEveryLine = true, .fields = GtuserLines, .beforeOpen = BeforeOpen};

@@ -80,4 +80,5 @@ void BeforeOpen() {
 
 }  // namespace
 
-const TextLayout kSfdoorsDatLayout = {33, true, SfdoorsLines, BeforeOpen, nullptr};
+const TextLayout kSfdoorsDatLayout = {
+    .lineCount = 33, .trimEveryLine = true, .fields = SfdoorsLines, .beforeOpen = BeforeOpen};

@@ -70,4 +70,5 @@ void AfterFields() {
 
 }  // namespace
 
-const TextLayout kTribbsSysLayout = {18, false, TribbsLines, nullptr, AfterFields};
+const TextLayout kTribbsSysLayout = {
+    .lineCount = 18, .trimEveryLine = false, .fields = TribbsLines, .afterFields = AfterFields};

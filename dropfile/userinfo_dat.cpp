@@ -58,7 +58,8 @@ class DropFilePathSwap {
 
 }  // namespace
 
-const TextLayout kUserinfoDatLayout = {19, true, UserinfoLines, nullptr, nullptr};
+const TextLayout kUserinfoDatLayout = {
+    .lineCount = 19, .trimEveryLine = true, .fields = UserinfoLines};
 
 void ReadUserinfoDat(const DropFileFormat& format) {
   {
