@@ -212,6 +212,18 @@ TEST_F(Door32Test, HandleThatIsNoSocketIsTheConfigurationError) {
   EXPECT_NE(fake.Screen().Dump().find("GTUSER.BBS, TRIBBS.SYS, or DOOR32.SYS."), std::string::npos);
 }
 
+// A comm type of none of the three kinds is held as its number, which the refusal names.
+TEST_F(Door32Test, CommTypeOfNoKindIsTheConfigurationError) {
+  for (const char* type : {"3", "-1"}) {
+    Read("DOOR32.SYS", Door32(type, "0"));
+    fake.diagnostics.clear();
+    ExpectExit([] { RunDropFileStep([] { LinkNamedByDropFile(); }); });
+    ASSERT_EQ(fake.diagnostics.size(), 1u) << type;
+    EXPECT_EQ(fake.diagnostics[0],
+              std::string("drop file DOOR32.SYS: comm type ") + type + " is none of 0, 1, 2");
+  }
+}
+
 TEST_F(Door32Test, OtherFormatsNameNoLink) {
   WriteFile("CHAIN.TXT", "");
   Name("CHAIN.TXT");
