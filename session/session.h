@@ -74,8 +74,8 @@ struct DoorSession {
   int16_t comPort = 0;
   std::string comPortText, connectSpeed, portSpeed;
   int16_t dataBits = 0, nodeNumber = 0;
-  bool localMode = false;  // the sysop's own test: no caller link
-  bool errorCorrected = false;
+  bool localMode = false;       // no caller on a link: a LOCAL test or a local logon
+  bool errorCorrected = false;  // the caller's modem corrects errors (the status row's E)
   // The node the host named with -N<n>; -1 when it named none. It is the session's node
   // (see SessionNode) while nodeNumber stays as read, for the drop file's write-back.
   int32_t hostNode = -1;
