@@ -77,7 +77,7 @@ void ReadField(const ByteField& field, const RecordBytes& record) {
       session.*field.text = TextRead(field, bytes);
       break;
     case ByteKind::kFlagText:
-      session.*field.number16 = bytes == "-1" ? -1 : 0;
+      session.*field.onOff = bytes == "-1";
       break;
     case ByteKind::kCode:
     case ByteKind::kInt16:
@@ -113,7 +113,7 @@ void WriteField(const ByteField& field, RecordBytes& record) {
       break;
     }
     case ByteKind::kFlagText:
-      PutRecordText(record, field.offset, 2, session.*field.number16 == -1 ? "-1" : " 0");
+      PutRecordText(record, field.offset, 2, session.*field.onOff ? "-1" : " 0");
       break;
     case ByteKind::kCode: {
       int32_t value = WrittenNumber(field);
@@ -208,8 +208,8 @@ ByteField ByteField::OnlyIn(DropFileType type) const {
 ByteField TextBytes(size_t offset, size_t width, std::string DoorSession::*field) {
   return ByteField{.offset = offset, .width = width, .kind = ByteKind::kText, .text = field};
 }
-ByteField FlagBytes(size_t offset, int16_t DoorSession::*field) {
-  return Number16Field(offset, 2, ByteKind::kFlagText, field);
+ByteField FlagBytes(size_t offset, bool DoorSession::*field) {
+  return ByteField{.offset = offset, .width = 2, .kind = ByteKind::kFlagText, .onOff = field};
 }
 ByteField CodeByte(size_t offset, int16_t DoorSession::*field) {
   return Number16Field(offset, 1, ByteKind::kCode, field);

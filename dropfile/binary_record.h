@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
+#include "session/session.h"
 
 using RecordBytes = std::vector<unsigned char>;
 
@@ -44,6 +44,7 @@ struct ByteField {
   std::string DoorSession::*text = nullptr;
   int16_t DoorSession::*number16 = nullptr;
   int32_t DoorSession::*number32 = nullptr;
+  bool DoorSession::*onOff = nullptr;
   // Hooks that replace the kind's own conversion: `read` gets the field's bytes as read,
   // `write` returns the field's new bytes from those it had.
   void (*read)(const std::string& bytes) = nullptr;
@@ -75,7 +76,7 @@ struct ByteField {
 };
 
 ByteField TextBytes(size_t offset, size_t width, std::string DoorSession::*field);
-ByteField FlagBytes(size_t offset, int16_t DoorSession::*field);
+ByteField FlagBytes(size_t offset, bool DoorSession::*field);
 ByteField CodeByte(size_t offset, int16_t DoorSession::*field);
 ByteField CodeByte(size_t offset, int32_t DoorSession::*field);
 ByteField Int16Bytes(size_t offset, int16_t DoorSession::*field);

@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
+#include "session/session.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ std::string WriteSpeed() {
 
 void ReadGraphics(const std::string& line) {
   session.graphicsMode = line;
-  session.ansiEnabled = line == "COLOR" ? -1 : 0;
+  session.ansiEnabled = line == "COLOR";
 }
 std::string WriteGraphics() {
   return session.graphicsMode;
@@ -59,7 +59,7 @@ void ReadPort(const std::string& line) {
   session.comPort = bare ? NumberField16(line) : PortFromText(line);
 }
 void ReadErrorControl(const std::string& line) {
-  if (line.find("MNP") != std::string::npos) session.errorCorrected = -1;
+  if (line.find("MNP") != std::string::npos) session.errorCorrected = true;
 }
 
 // Files of 31 lines carry no node; the node is never below 1.
@@ -120,9 +120,10 @@ const std::vector<LineField>& CallinfoLines() {
 // local.
 void AfterFields() {
   LocalWhenPortUnusable();
-  session.localDisplay = -1;
+  session.localDisplay = true;
 }
 
 }  // namespace
 
-const TextLayout kCallinfoBbsLayout = {36, true, CallinfoLines, nullptr, AfterFields};
+const TextLayout kCallinfoBbsLayout = {
+    .lineCount = 36, .trimEveryLine = true, .fields = CallinfoLines, .afterFields = AfterFields};

@@ -1,15 +1,15 @@
 // CHAIN.TXT: up to 29 lines, read only. Times are given in seconds; no logon time.
 #include <cmath>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
+#include "session/session.h"
 
 namespace {
 
 using S = DoorSession;
 
 void ReadAnsi(const std::string& line) {
-  if (line.find('1') != std::string::npos) session.ansiEnabled = -1;
+  if (line.find('1') != std::string::npos) session.ansiEnabled = true;
 }
 
 // "    2760.00" seconds: whole minutes, the remainder dropped. A count beyond the field
@@ -40,10 +40,11 @@ const std::vector<LineField>& ChainLines() {
 }
 
 void AfterFields() {
-  session.localDisplay = -1;
+  session.localDisplay = true;
   session.nodeNumber = 1;
 }
 
 }  // namespace
 
-const TextLayout kChainTxtLayout = {29, true, ChainLines, nullptr, AfterFields};
+const TextLayout kChainTxtLayout = {
+    .lineCount = 29, .trimEveryLine = true, .fields = ChainLines, .afterFields = AfterFields};

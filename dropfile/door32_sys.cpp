@@ -2,28 +2,31 @@
 // It names the caller's link itself: a comm type and the handle of that link.
 #include <string>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "dropfile/error_log.h"
-#include "dropfile/session.h"
 #include "platform/descriptors.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace {
 
 using S = DoorSession;
 
-enum CommType : int16_t { kLocalComm = 0, kSerialComm = 1, kTelnetComm = 2 };
 constexpr int16_t kRipEmulation = 3;
 
 void ReadEmulation(const std::string& line) {
   int16_t emulation = NumberField16(line);
-  session.ansiEnabled = emulation >= 1 ? -1 : 0;
-  session.graphicsTerminal = emulation == kRipEmulation ? -1 : 0;
+  session.ansiEnabled = emulation >= 1;
+  session.graphicsTerminal = emulation == kRipEmulation;
+}
+
+void ReadCommType(const std::string& line) {
+  session.commType = static_cast<CommType>(NumberField16(line));
 }
 
 const std::vector<LineField>& Door32Lines() {
   static const std::vector<LineField> lines = {
-      Number16Line(1, &S::commType),
+      CustomLine(1, ReadCommType, nullptr),
       Number32Line(2, &S::commHandle),
       TextLine(3, &S::connectSpeed),
       Number16Line(5, &S::userRecord),
@@ -40,10 +43,10 @@ const std::vector<LineField>& Door32Lines() {
 // The handle of a serial caller is a Windows handle, meaningless here: the caller is on
 // port 1's device, as for the other formats.
 void AfterFields() {
-  if (session.commType == kLocalComm) session.connectSpeed = "LOCAL";
-  session.comPort = session.commType == kSerialComm ? 1 : 0;
+  if (session.commType == CommType::kLocal) session.connectSpeed = "LOCAL";
+  session.comPort = session.commType == CommType::kSerial ? 1 : 0;
   session.portSpeed = session.connectSpeed;
-  session.localDisplay = -1;
+  session.localDisplay = true;
   SupplyLogonDefaults();
 }
 
@@ -63,18 +66,20 @@ LinkChoice TelnetLink() {
 
 }  // namespace
 
-const TextLayout kDoor32SysLayout = {11, true, Door32Lines, nullptr, AfterFields};
+const TextLayout kDoor32SysLayout = {
+    .lineCount = 11, .trimEveryLine = true, .fields = Door32Lines, .afterFields = AfterFields};
 
 std::optional<LinkChoice> LinkNamedByDropFile() {
   if (session.dropFileType != kDoor32Sys) return std::nullopt;
   switch (session.commType) {
-    case kLocalComm:
+    case CommType::kLocal:
       return LinkChoice{LinkKind::kNone, -1};
-    case kSerialComm:
+    case CommType::kSerial:
       return LinkChoice{LinkKind::kSerial, -1};
-    case kTelnetComm:
+    case CommType::kTelnet:
       return TelnetLink();
     default:
-      UnusableLink("comm type " + std::to_string(session.commType) + " is none of 0, 1, 2");
+      UnusableLink("comm type " + std::to_string(static_cast<int>(session.commType)) +
+                   " is none of 0, 1, 2");
   }
 }

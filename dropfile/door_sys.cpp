@@ -1,7 +1,7 @@
 // DOOR.SYS: up to 52 lines, one value each. The line table drives both directions; the
 // lines that convert on the way name small functions of their own.
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
+#include "session/session.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string WriteLastDate() {
 void ReadGraphics(const std::string& line) {
   session.graphicsMode = UpperCase(line);
   bool colour = session.graphicsMode == "GR" || session.graphicsMode == "RIP";
-  session.ansiEnabled = colour ? -1 : 0;
+  session.ansiEnabled = colour;
 }
 std::string WriteGraphics() {
   return session.graphicsMode;
@@ -56,10 +56,10 @@ const std::vector<LineField>& DoorSysLines() {
       Number16Line(3, &S::dataBits),
       Number16Line(4, &S::nodeNumber),
       TextLine(5, &S::portSpeed),
-      FlagLine(6, &S::localDisplay, kYesIsMinusOne),
-      FlagLine(7, &S::printerOn, kYesIsMinusOne),
-      FlagLine(8, &S::pageBellOn, kYesIsMinusOne),
-      FlagLine(9, &S::callerAlarmOn, kYesIsMinusOne),
+      FlagLine(6, &S::localDisplay, kYesNo),
+      FlagLine(7, &S::printerOn, kYesNo),
+      FlagLine(8, &S::pageBellOn, kYesNo),
+      FlagLine(9, &S::callerAlarmOn, kYesNo),
       CallerNameLine(10),
       TextLine(11, &S::city),
       TextLine(12, &S::homePhone),
@@ -88,7 +88,7 @@ const std::vector<LineField>& DoorSysLines() {
       KeptLine(35),
       TextLine(36, &S::userAlias),
       KeptLine(37),
-      FlagLine(38, &S::errorCorrected, kYesIsOne),
+      FlagLine(38, &S::errorCorrected, kYesNo),
       KeptLine(39),
       KeptLine(40),
       Number16Line(41, &S::defaultColor),
@@ -120,4 +120,5 @@ void AfterFields() {
 }  // namespace
 
 // Lines 33 and 34 each end the file early when empty, so lines 35 to 52 go only with 34.
-const TextLayout kDoorSysLayout = {52, true, DoorSysLines, nullptr, AfterFields};
+const TextLayout kDoorSysLayout = {
+    .lineCount = 52, .trimEveryLine = true, .fields = DoorSysLines, .afterFields = AfterFields};

@@ -1,7 +1,7 @@
 // DORINFOx.DEF: up to 13 lines; the character after DORINFO in the name is the node. It
 // carries no logon time, call count or last-call date, so the reader supplies them.
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
+#include "session/session.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void ReadLastName(const std::string& line) {
 }
 
 void ReadGraphics(const std::string& line) {
-  session.ansiEnabled = line == "0" ? 0 : -1;
+  session.ansiEnabled = line != "0";
 }
 
 // A local run goes back as COM0, whatever port the file named.
@@ -27,7 +27,7 @@ void ReadPortText(const std::string& line) {
   session.comPortText = line;
 }
 std::string WritePort() {
-  return session.localMode == 1 ? "COM0" : session.comPortText;
+  return session.localMode ? "COM0" : session.comPortText;
 }
 
 const std::vector<LineField>& DorinfoLines() {
@@ -64,11 +64,12 @@ void AfterFields() {
   session.comPort = PortFromText(session.comPortText);
   LocalWhenPortUnusable();
   session.nodeNumber = NodeOfName();
-  session.localDisplay = -1;
+  session.localDisplay = true;
   session.portSpeed = session.connectSpeed;
   SupplyLogonDefaults();
 }
 
 }  // namespace
 
-const TextLayout kDorinfoDefLayout = {13, true, DorinfoLines, nullptr, AfterFields};
+const TextLayout kDorinfoDefLayout = {
+    .lineCount = 13, .trimEveryLine = true, .fields = DorinfoLines, .afterFields = AfterFields};

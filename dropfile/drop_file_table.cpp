@@ -2,35 +2,99 @@
 // dispatch to each family's reader and writer.
 #include <cmath>
 
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "dropfile/pcboard.h"
-#include "dropfile/session.h"
 #include "platform/files.h"
+#include "session/session.h"
 
 namespace {
 
 // Table order is the order of the tests: the first row whose name test holds wins. The
 // PCBoard user file keeps the security level in one byte.
 const std::vector<DropFileFormat> kFormats = {
-    {kPcboardSys, "PCBOARD.SYS", NameRule::kEndsWith, 50, nullptr, ReadPcboardFormat,
-     WritePcboardFormat, true, 0, 255},
-    {kUsersSys, "USERS.SYS", NameRule::kEndsWith, 0, nullptr, ReadPcboardFormat, WritePcboardFormat,
-     true, 0, 255},
-    {kDoorSys, "DOOR.SYS", NameRule::kEndsWith, 30, &kDoorSysLayout, ReadTextFormat,
-     WriteTextFormat},
-    {kCallinfoBbs, "CALLINFO.BBS", NameRule::kEndsWith, 20, &kCallinfoBbsLayout, ReadTextFormat,
-     WriteTextFormat},
-    {kChainTxt, "CHAIN.TXT", NameRule::kEndsWith, 130, &kChainTxtLayout, ReadTextFormat, nullptr},
-    {kDorinfoDef, "DORINFO", NameRule::kInLast12, 40, &kDorinfoDefLayout, ReadTextFormat,
-     WriteTextFormat},
-    {kSfdoorsDat, "SFDOORS.DAT", NameRule::kEndsWith, 120, &kSfdoorsDatLayout, ReadTextFormat,
-     WriteTextFormat},
-    {kUserinfoDat, "USERINFO.DAT", NameRule::kEndsWith, 75, &kUserinfoDatLayout, ReadUserinfoDat,
-     WriteTextFormat},
-    {kGtuserBbs, "GTUSER.BBS", NameRule::kEndsWith, 45, &kGtuserBbsLayout, ReadTextFormat, nullptr},
-    {kTribbsSys, "TRIBBS.SYS", NameRule::kEndsWith, 73, &kTribbsSysLayout, ReadTextFormat,
-     WriteTextFormat},
-    {kDoor32Sys, "DOOR32.SYS", NameRule::kEndsWith, 32, &kDoor32SysLayout, ReadTextFormat, nullptr},
+    {.type = kPcboardSys,
+     .name = "PCBOARD.SYS",
+     .nameRule = NameRule::kEndsWith,
+     .locationCode = 50,
+     .text = nullptr,
+     .read = ReadPcboardFormat,
+     .write = WritePcboardFormat,
+     .carriesNextFlag = true,
+     .lowestSecurityLevel = 0,
+     .highestSecurityLevel = 255},
+    {.type = kUsersSys,
+     .name = "USERS.SYS",
+     .nameRule = NameRule::kEndsWith,
+     .locationCode = 0,
+     .text = nullptr,
+     .read = ReadPcboardFormat,
+     .write = WritePcboardFormat,
+     .carriesNextFlag = true,
+     .lowestSecurityLevel = 0,
+     .highestSecurityLevel = 255},
+    {.type = kDoorSys,
+     .name = "DOOR.SYS",
+     .nameRule = NameRule::kEndsWith,
+     .locationCode = 30,
+     .text = &kDoorSysLayout,
+     .read = ReadTextFormat,
+     .write = WriteTextFormat},
+    {.type = kCallinfoBbs,
+     .name = "CALLINFO.BBS",
+     .nameRule = NameRule::kEndsWith,
+     .locationCode = 20,
+     .text = &kCallinfoBbsLayout,
+     .read = ReadTextFormat,
+     .write = WriteTextFormat},
+    {.type = kChainTxt,
+     .name = "CHAIN.TXT",
+     .nameRule = NameRule::kEndsWith,
+     .locationCode = 130,
+     .text = &kChainTxtLayout,
+     .read = ReadTextFormat,
+     .write = nullptr},
+    {.type = kDorinfoDef,
+     .name = "DORINFO",
+     .nameRule = NameRule::kInLast12,
+     .locationCode = 40,
+     .text = &kDorinfoDefLayout,
+     .read = ReadTextFormat,
+     .write = WriteTextFormat},
+    {.type = kSfdoorsDat,
+     .name = "SFDOORS.DAT",
+     .nameRule = NameRule::kEndsWith,
+     .locationCode = 120,
+     .text = &kSfdoorsDatLayout,
+     .read = ReadTextFormat,
+     .write = WriteTextFormat},
+    {.type = kUserinfoDat,
+     .name = "USERINFO.DAT",
+     .nameRule = NameRule::kEndsWith,
+     .locationCode = 75,
+     .text = &kUserinfoDatLayout,
+     .read = ReadUserinfoDat,
+     .write = WriteTextFormat},
+    {.type = kGtuserBbs,
+     .name = "GTUSER.BBS",
+     .nameRule = NameRule::kEndsWith,
+     .locationCode = 45,
+     .text = &kGtuserBbsLayout,
+     .read = ReadTextFormat,
+     .write = nullptr},
+    {.type = kTribbsSys,
+     .name = "TRIBBS.SYS",
+     .nameRule = NameRule::kEndsWith,
+     .locationCode = 73,
+     .text = &kTribbsSysLayout,
+     .read = ReadTextFormat,
+     .write = WriteTextFormat},
+    {.type = kDoor32Sys,
+     .name = "DOOR32.SYS",
+     .nameRule = NameRule::kEndsWith,
+     .locationCode = 32,
+     .text = &kDoor32SysLayout,
+     .read = ReadTextFormat,
+     .write = nullptr},
 };
 
 bool NameMatches(const DropFileFormat& format, const std::string& upperPath) {
@@ -75,6 +139,7 @@ bool DropFileCarriesNextFlag() {
 void ReadDropFile() {
   const DropFileFormat* format = FindDropFileFormat(session.dropFilePath);
   if (!format || !format->read) throw DropFileStop{DropFileStop::Kind::kConfigurationError};
+  session.carriesNextFlag = format->carriesNextFlag;
   format->read(*format);
   session.userNameAsRead = session.userName;
 }

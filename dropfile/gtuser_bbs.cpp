@@ -5,9 +5,9 @@
 
 #include "base/clock.h"
 #include "base/fault.h"
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace {
 
@@ -73,12 +73,12 @@ void ReadUserLine(const std::string& s) {
   if (session.lastName == ";") session.lastName = " ";
   session.userName = session.firstName + " " + session.lastName;
   ReadSpeedField(FieldOf(s, blanks, 5));
-  if (FieldOf(s, blanks, 6) == "ANSI") session.ansiEnabled = -1;
+  if (FieldOf(s, blanks, 6) == "ANSI") session.ansiEnabled = true;
   session.lastDateOn = FieldOf(s, blanks, 7);
   session.logonTime = RightText(s, 5);
   session.logonMinute = MinuteOfDay(session.logonTime);
   ReadMinutesLeft(FieldOf(s, blanks, 8), FieldOf(s, blanks, 9));
-  session.localDisplay = -1;
+  session.localDisplay = true;
 }
 
 const std::vector<LineField>& GtuserLines() {
@@ -107,4 +107,5 @@ void BeforeOpen() {
 
 }  // namespace
 
-const TextLayout kGtuserBbsLayout = {1, true, GtuserLines, BeforeOpen, nullptr};
+const TextLayout kGtuserBbsLayout = {
+    .lineCount = 1, .trimEveryLine = true, .fields = GtuserLines, .beforeOpen = BeforeOpen};

@@ -2,13 +2,12 @@
 // the session both ways, and the lines after the format's own are carried through as read.
 #include <algorithm>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
-const FlagEncoding kYesIsMinusOne{"Y", "N", -1, false};
-const FlagEncoding kYesIsOne{"Y", "N", 1, false};
-const FlagEncoding kTrueIsOne{"TRUE", "FALSE", 1, true};
+const FlagEncoding kYesNo{.on = "Y", .off = "N", .anyCase = false};
+const FlagEncoding kTrueFalse{.on = "TRUE", .off = "FALSE", .anyCase = true};
 
 namespace {
 
@@ -44,7 +43,7 @@ void ReadField(const LineField& field, const std::string& text) {
       session.*field.number32 = NumberField32(text);
       break;
     case LineKind::kFlag:
-      session.*field.number16 = FlagIsOn(*field.flag, text) ? field.flag->onValue : 0;
+      session.*field.onOff = FlagIsOn(*field.flag, text);
       break;
     case LineKind::kKept:
       session.keptLines[field.line] = text;
@@ -77,7 +76,7 @@ std::string WrittenText(const LineField& field) {
     case LineKind::kNumber32:
       return NumberWritten(field, session.*field.number32);
     case LineKind::kFlag:
-      return session.*field.number16 == field.flag->onValue ? field.flag->on : field.flag->off;
+      return session.*field.onOff ? field.flag->on : field.flag->off;
     case LineKind::kKept:
       return KeptText(field.line);
     case LineKind::kKeptNumber16:
@@ -154,8 +153,8 @@ LineField Number16Line(int line, int16_t DoorSession::*field) {
 LineField Number32Line(int line, int32_t DoorSession::*field) {
   return LineField{.line = line, .kind = LineKind::kNumber32, .number32 = field};
 }
-LineField FlagLine(int line, int16_t DoorSession::*field, const FlagEncoding& encoding) {
-  return LineField{.line = line, .kind = LineKind::kFlag, .number16 = field, .flag = &encoding};
+LineField FlagLine(int line, bool DoorSession::*field, const FlagEncoding& encoding) {
+  return LineField{.line = line, .kind = LineKind::kFlag, .onOff = field, .flag = &encoding};
 }
 LineField KeptLine(int line) {
   return LineField{.line = line, .kind = LineKind::kKept};

@@ -48,7 +48,7 @@ std::optional<RecordBytes> ReadWholeFile(const std::string& path, size_t recordS
 void ReadPcbSys(const std::string& path) {
   std::optional<RecordBytes> record = ReadWholeFile(path, kPcbSysRecordSize);
   if (!record) ErrorReading("PCBOARD.SYS");
-  TakePcbSysRecord(*record, static_cast<DropFileType>(session.dropFileType));
+  TakePcbSysRecord(*record, session.dropFileType);
 }
 
 void ReadUserFile() {
@@ -61,8 +61,7 @@ void ReadUserFile() {
       ReadFileRange(session.pcbUsersOpenPath, offset, kPcbUserRecordSize);
   if (!bytes) throw Fault{kPathFileAccessError};
   if (bytes->size() < kPcbUserRecordSize) throw Fault{kBadRecordNumber};
-  TakePcbUserRecord(RecordBytes(bytes->begin(), bytes->end()),
-                    static_cast<DropFileType>(session.dropFileType));
+  TakePcbUserRecord(RecordBytes(bytes->begin(), bytes->end()), session.dropFileType);
 }
 
 void ReadUsersSys() {
@@ -120,7 +119,7 @@ void CheckOneByteFields() {
 
 void WriteBody() {
   CheckOneByteFields();
-  DropFileType type = static_cast<DropFileType>(session.dropFileType);
+  DropFileType type = session.dropFileType;
   RecordBytes user = session.pcbUserRecord;
   RecordBytes pcbSys = session.pcbSysRecord;
   RecordBytes usersSys = session.usersSysRecord;

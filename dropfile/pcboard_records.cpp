@@ -14,7 +14,7 @@ using S = DoorSession;
 void ReadGraphicsByte(const std::string& bytes) {
   bool colour = bytes == "Y";
   session.graphicsMode.assign(1, colour ? 'Y' : 'N');
-  session.ansiEnabled = colour ? -1 : 0;
+  session.ansiEnabled = colour;
 }
 
 void ReadComPortDigit(const std::string& bytes) {
@@ -86,9 +86,7 @@ const std::vector<ByteField>& PcbSysFields() {
       FlagBytes(4, &S::pageBellOn),
       FlagBytes(6, &S::callerAlarmOn),
       TextBytes(8, 1, &S::sysopNextFlag),
-      FlagBytes(9, &S::errorCorrected)
-          .ReadBy([](const std::string& bytes) { session.errorCorrected = bytes == "-1" ? 1 : 0; })
-          .Unchanged(),
+      FlagBytes(9, &S::errorCorrected).Unchanged(),
       TextBytes(11, 1, &S::graphicsMode).ReadBy(ReadGraphicsByte),
       TextBytes(12, 1, &S::pcbNodeFlag),
       TextBytes(13, 5, &S::portSpeed).Trimmed().Unchanged(),

@@ -2,9 +2,9 @@
 // are TRUE/FALSE, and the logon time is given in seconds since midnight.
 #include <string>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ std::string WriteSpeed() {
 
 void ReadGraphics(const std::string& line) {
   if (UpperCase(line) != "TRUE") return;
-  session.graphicsTerminal = -1;
-  session.ansiEnabled = -1;
+  session.graphicsTerminal = true;
+  session.ansiEnabled = true;
 }
 
 // h:m without leading zeros (9:5); the logon minute stays the one taken from the clock.
@@ -51,7 +51,7 @@ const std::vector<LineField>& SfdoorsLines() {
       KeptLine(18),
       KeptLine(19),
       KeptLine(20),
-      FlagLine(21, &S::errorCorrected, kTrueIsOne),
+      FlagLine(21, &S::errorCorrected, kTrueFalse),
       KeptLine(22),
       KeptLine(23),
       Number16Line(24, &S::nodeNumber),
@@ -70,7 +70,7 @@ const std::vector<LineField>& SfdoorsLines() {
 
 // The file gives no call count or last-call date: this is call 1, today.
 void BeforeOpen() {
-  session.localDisplay = -1;
+  session.localDisplay = true;
   std::string date = DateText(Os().Now());  // mm-dd-yyyy
   session.lastDateOn = date.substr(0, 6) + date.substr(8, 2);
   session.logonTime = CurrentClockMinutes();
@@ -80,4 +80,5 @@ void BeforeOpen() {
 
 }  // namespace
 
-const TextLayout kSfdoorsDatLayout = {33, true, SfdoorsLines, BeforeOpen, nullptr};
+const TextLayout kSfdoorsDatLayout = {
+    .lineCount = 33, .trimEveryLine = true, .fields = SfdoorsLines, .beforeOpen = BeforeOpen};

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/fault.h"
-#include "dropfile/dropfile.h"
+#include "dropfile/drop_file_engine.h"
 #include "platform/files.h"
 
 namespace {

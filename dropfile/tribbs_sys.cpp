@@ -1,7 +1,7 @@
 // TRIBBS.SYS: up to 18 lines. Lines are taken as they stand, except the four the format
 // pads; the last line names the sysop and replaces the configured name.
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
+#include "session/session.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ const std::vector<LineField>& TribbsLines() {
       TextLine(3, &S::password),
       Number32Line(4, &S::securityLevel),
       TextLine(5, &S::expertMode).Trimmed(),
-      FlagLine(6, &S::graphicsTerminal, kYesIsMinusOne).Trimmed(),
+      FlagLine(6, &S::graphicsTerminal, kYesNo).Trimmed(),
       MinutesLeftLine(7),
       TextLine(8, &S::homePhone),
       TextLine(9, &S::city),
@@ -56,7 +56,7 @@ const std::vector<LineField>& TribbsLines() {
       CustomLine(13, ReadConnectSpeed, WriteConnectSpeed),
       CustomLine(14, ReadPortSpeed, WritePortSpeed),
       KeptLine(15),
-      FlagLine(16, &S::errorCorrected, kYesIsMinusOne).Trimmed(),
+      FlagLine(16, &S::errorCorrected, kYesNo).Trimmed(),
       TextLine(17, &S::bbsName),
       CustomLine(18, ReadSysopName, WriteSysopName).Trimmed(),
   };
@@ -64,10 +64,11 @@ const std::vector<LineField>& TribbsLines() {
 }
 
 void AfterFields() {
-  session.localDisplay = -1;
+  session.localDisplay = true;
   SupplyLogonDefaults();
 }
 
 }  // namespace
 
-const TextLayout kTribbsSysLayout = {18, false, TribbsLines, nullptr, AfterFields};
+const TextLayout kTribbsSysLayout = {
+    .lineCount = 18, .trimEveryLine = false, .fields = TribbsLines, .afterFields = AfterFields};

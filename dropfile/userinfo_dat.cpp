@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
+#include "session/session.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ const std::vector<LineField>& UserinfoLines() {
       TextLine(2, &S::connectSpeed),
       KeptLine(3),
       KeptLine(4),
-      FlagLine(5, &S::errorCorrected, kYesIsOne),
+      FlagLine(5, &S::errorCorrected, kYesNo),
       KeptLine(6).AlsoRead(ReadLogonTimeOfLine),
       KeptLine(7),
       MinutesLeftLine(8),
@@ -58,7 +58,8 @@ class DropFilePathSwap {
 
 }  // namespace
 
-const TextLayout kUserinfoDatLayout = {19, true, UserinfoLines, nullptr, nullptr};
+const TextLayout kUserinfoDatLayout = {
+    .lineCount = 19, .trimEveryLine = true, .fields = UserinfoLines};
 
 void ReadUserinfoDat(const DropFileFormat& format) {
   {

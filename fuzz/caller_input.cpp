@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/session.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {
@@ -28,10 +28,10 @@ Outcome Read(const Call& call, bool localDisplay, const std::string& bytes, size
              double gap) {
   ScratchDirectory scratch;
   FreshDoor door;
-  session.localMode = 0;
-  session.localDisplay = localDisplay ? -1 : 0;
-  session.graphicsTerminal = -1;
-  session.ansiEnabled = -1;
+  session.localMode = false;
+  session.localDisplay = localDisplay;
+  session.graphicsTerminal = true;
+  session.ansiEnabled = true;
   session.comPort = 1;
   session.keyboardTimeout = 240;
   session.userName = "JOHN CALLER";

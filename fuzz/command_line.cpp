@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/text.h"
-#include "dropfile/session.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {
@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A link word puts a caller on that link whatever the drop file says; only the serial
   // link takes locality and the port from the drop file.
   if (kernel.linkChoice.kind == LinkKind::kSerial) {
-    FUZZ_CHECK(session.localMode == (session.connectSpeed == "LOCAL" ? 1 : 0),
+    FUZZ_CHECK(session.localMode == (session.connectSpeed == "LOCAL"),
                "local mode disagrees with the connect speed");
-    FUZZ_CHECK(session.localMode == 1 || session.comPort >= 1, "remote run without a port");
+    FUZZ_CHECK(session.localMode || session.comPort >= 1, "remote run without a port");
   }
   FUZZ_CHECK(terminal.cursorRow >= 1 && terminal.cursorRow <= 25, "cursor row off the screen");
   FUZZ_CHECK(terminal.cursorColumn >= 1 && terminal.cursorColumn <= 80, "cursor column off");

@@ -6,9 +6,9 @@
 
 #include "base/text.h"
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "pollfiles/poll_files.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace fs = std::filesystem;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "dropfile/session.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/markup.h"
 #include "terminal/output.h"
 
@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   FreshDoor door;
-  session.localMode = s.Flag(4) ? 1 : 0;
-  session.localDisplay = s.Flag(5) ? -1 : 0;
-  session.graphicsTerminal = s.Flag(6) ? -1 : 0;
-  session.ansiEnabled = s.Flag(7) ? -1 : 0;
+  session.localMode = s.Flag(4);
+  session.localDisplay = s.Flag(5);
+  session.graphicsTerminal = s.Flag(6);
+  session.ansiEnabled = s.Flag(7);
   int16_t row = s.Take(8, -1, 26), column = s.Take(9, -1, 82);
   try {
     PrintAt(text, foreground, background, blink, s.Flag(10), row, column, s.Flag(11),

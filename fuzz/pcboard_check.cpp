@@ -7,8 +7,8 @@
 #include "base/fault.h"
 #include "base/text.h"
 #include "dropfile/pcboard.h"
-#include "dropfile/session.h"
 #include "fuzz/fuzz_support.h"
+#include "session/session.h"
 
 namespace fs = std::filesystem;
 
@@ -174,7 +174,7 @@ bool Write() {
 void PlaySession(const SetUp& setUp) {
   session.securityLevel += setUp.securityChange;
   session.pageLength = static_cast<int16_t>(session.pageLength + setUp.pageLengthChange);
-  if (setUp.togglePrinter) session.printerOn = session.printerOn == -1 ? 0 : -1;
+  if (setUp.togglePrinter) session.printerOn = !session.printerOn;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/session.h"
+#include "base/text.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel/kernel.h"
 #include "platform/descriptors.h"
+#include "session/session.h"
 
 namespace {
 

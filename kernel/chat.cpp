@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/clock.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "terminal/screen_save.h"
 #include "terminal/status_line.h"
@@ -46,8 +46,8 @@ InterruptedPrompt Interrupt() {
 // hold: he gets it again as he was sent it, and the sysop his text copy.
 void RedrawRipScreen(const InterruptedPrompt& saved) {
   OutputScope scope;
-  if (session.localDisplay == -1) RestoreLocalRows(saved.localScreen);
-  if (session.localMode == 0) {
+  if (session.localDisplay) RestoreLocalRows(saved.localScreen);
+  if (!session.localMode) {
     terminal.callerScreen.clear();
     terminal.callerScreenWhole = true;
     SendToCaller(saved.callerScreen);
@@ -101,8 +101,8 @@ void PrintRun(const std::string& text, const CellColours& colours, int16_t newli
 }  // namespace
 
 void SysopChat() {
-  int16_t savedDisplay = session.localDisplay;
-  session.localDisplay = -1;
+  bool savedDisplay = session.localDisplay;
+  session.localDisplay = true;
   InterruptedPrompt saved = Interrupt();
   ClearScreen(0);
   PrintAt("Sysop CHAT active at " + ClockMinutes(), 15, 0, 0, 0, terminal.cursorRow,
@@ -123,7 +123,7 @@ void SysopChat() {
   UpdateStatusLine();
   kernel.chatActive = 0;
   session.localDisplay = savedDisplay;
-  if (session.localDisplay == 0) {
+  if (!session.localDisplay) {
     ConsoleScreen& local = Os().Screen();
     local.SetColour(7, 0);
     local.SetWindow(1, 25);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/error_log.h"
 #include "kernel/kernel.h"

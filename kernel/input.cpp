@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "terminal/status_line.h"
 
@@ -81,7 +81,7 @@ bool InTerminalKey(int byte, int32_t now) {
 
 // The caller's key of this pass ("" for none). `took` tells whether a byte was consumed.
 std::string ReadCallerKey(bool& took, int32_t now) {
-  if (session.localMode != 0) return "";
+  if (session.localMode) return "";
   if (Os().SerialCarrierLost()) CarrierLost();
   int byte = kernel.heldCallerByte;
   kernel.heldCallerByte = 0;
@@ -116,11 +116,11 @@ void EditBackspace(InputCall& call) {
       }
       terminal.cursorRow = row;
       terminal.cursorColumn = column;
-      if (session.localDisplay == -1) {
+      if (session.localDisplay) {
         screen.MoveCursor(row, column);
         screen.Write(" ");
       }
-      if (session.localMode == 0) {
+      if (!session.localMode) {
         SendToCaller("\b \b");
         ServiceCarrierEvent();
       }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dropfile/dropfile.h"
+#include "dropfile/error_log.h"
 #include "terminal/output.h"
 
 KernelState kernel;
@@ -16,8 +17,8 @@ const std::string& InputResult() {
 }  // namespace
 
 void InstallTerminalHooks() {
-  terminalHooks = {ServiceCarrierEvent, PauseSeconds, PressEnterOrExit, InputResult,
-                   UpdateTimeCounters};
+  terminalHooks = {ServiceCarrierEvent, PauseSeconds,       PressEnterOrExit,
+                   InputResult,         UpdateTimeCounters, SysopDiagnostic};
 }
 
 void ResetKernel() {

@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <string>
 
+#include "base/text.h"
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string Indent(const std::string& visible) {
 }
 
 void SayGoodbye() {
-  bool centred = session.graphicsTerminal == -1;
+  bool centred = session.graphicsTerminal;
   NewLines(1);
   std::string title = "Thank you for using ^" + session.doorTitle + "^";
   std::string titleIndent = centred ? "" : Indent("Thank you for using " + session.doorTitle);
@@ -44,7 +45,7 @@ void SayGoodbye() {
 // line gets the RIP line that removes every mouse field, then the one that resets the
 // screen to its full-screen text window.
 void ClearRipFields() {
-  if (!kernel.ripFieldsLive || session.localMode != 0 || !kernel.serialOpened) return;
+  if (!kernel.ripFieldsLive || session.localMode || !kernel.serialOpened) return;
   kernel.ripFieldsLive = false;
   if (!Os().SerialCarrierLost()) Os().SerialSend("\r\n!|1K\r\n!|*\r\n");
 }
@@ -74,7 +75,7 @@ void LeaveDoor(const std::string& mode) {
       NoDropFileScreen();
     }
   }
-  if (session.localMode == 0 && kernel.serialOpened) {
+  if (!session.localMode && kernel.serialOpened) {
     Os().SerialClose();
     kernel.serialOpened = false;
   }

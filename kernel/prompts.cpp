@@ -2,14 +2,14 @@
 // centred on row 23 and wiped afterwards; a plain one gets it on the next line.
 #include <string>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {
 
 bool Positioned() {
-  return session.graphicsTerminal == -1;
+  return session.graphicsTerminal;
 }
 
 // One key from either side, not echoed, ending without a line feed.

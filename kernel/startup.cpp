@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/text.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/error_log.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/caller_link.h"
 #include "platform/descriptors.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/process_signals.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "terminal/status_line.h"
 
@@ -41,16 +42,16 @@ void SetLocalSession() {
   session.timesOn = 1;
   session.configBbsName = "Local";
   session.comPort = 1;
-  session.localMode = 1;
+  session.localMode = true;
   session.nodeNumber = 1;
-  session.localDisplay = -1;
+  session.localDisplay = true;
   session.logonTime = clock.substr(0, 5);
   session.logonMinute = MinuteOfDay(now.hour, now.minute);
   session.lastDateOn = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
   session.connectSpeed = "LOCAL";
   session.portSpeed = "LOCAL";
-  session.graphicsTerminal = -1;
-  session.ansiEnabled = -1;
+  session.graphicsTerminal = true;
+  session.ansiEnabled = true;
 }
 
 [[noreturn]] void NoConfigurationScreen() {
@@ -161,7 +162,7 @@ void CompleteSession() {
     size_t blank = session.userName.find(' ');
     if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
   }
-  session.localMode = session.connectSpeed == "LOCAL" ? 1 : 0;
+  session.localMode = session.connectSpeed == "LOCAL";
 }
 
 // DOOR32.SYS names the caller's link itself; a link word on the command line wins, and
@@ -190,10 +191,10 @@ void ApplyLinkWord() {
   }
   bool inherited = IsSocketKind(link.kind) && link.descriptor >= 0;
   if (!inherited || IsSocketDescriptor(link.descriptor)) {
-    session.localMode = 0;
+    session.localMode = false;
     return;
   }
-  if (session.localMode == 0) {
+  if (!session.localMode) {
     std::string word = "-H" + std::to_string(link.descriptor);
     SysopDiagnostic(word + ": descriptor " + std::to_string(link.descriptor) +
                     " is no socket; the drop file names a remote caller");
@@ -227,14 +228,14 @@ void StartDoor() {
   UseLinkNamedByDropFile();
   ApplyLinkWord();
   // A run that stays local has no caller to wait for: the sysop's terminal is the door's.
-  if (session.localMode == 1 && !kernel.localCommand) {
+  if (session.localMode && !kernel.localCommand) {
     Os().ChooseLink(LinkChoice{LinkKind::kNone, -1});
   }
   UpdateStatusLine();
   const ScreenGrid& grid = Os().Screen().Grid();
   terminal.cursorRow = static_cast<int16_t>(grid.cursorRow);
   terminal.cursorColumn = static_cast<int16_t>(grid.cursorColumn);
-  if (session.localMode == 1) return;
+  if (session.localMode) return;
   OpenCallerLink();
   kernel.serialOpened = true;
   ArmCarrierTrap();

@@ -5,9 +5,9 @@
 
 #include "console/rip_mirror.h"
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "terminal/status_line.h"
 
@@ -32,13 +32,9 @@ enum SysopKey : int16_t {
   kDown = 0x5000,
 };
 
-int16_t Toggled(int16_t flag) {
-  return flag == -1 ? 0 : -1;
-}
-
 // F3, F4, F7: the help line is shown afresh so the sysop sees the new setting.
-void ToggleShownFlag(int16_t& flag) {
-  flag = Toggled(flag);
+void ToggleShownFlag(bool& flag) {
+  flag = !flag;
   terminal.helpLineShown = 0;
   ToggleHelpLine();
 }
@@ -48,7 +44,7 @@ void ToggleNextFlag(const std::string& mark) {
   if (DropFileCarriesNextFlag()) {
     session.sysopNextFlag = session.sysopNextFlag == mark ? " " : mark;
   }
-  if (session.localDisplay == -1) UpdateStatusLine();
+  if (session.localDisplay) UpdateStatusLine();
 }
 
 void AdjustMinutes(int16_t change) {
@@ -73,9 +69,9 @@ void AdjustSecurity(int32_t change) {
 
 void ToggleLocalDisplay() {
   ConsoleScreen& screen = Os().Screen();
-  CallerRipMirror().SetHidden(session.localDisplay != 0);  // the picture goes with the text
-  if (session.localDisplay == 0) {
-    session.localDisplay = -1;
+  CallerRipMirror().SetHidden(session.localDisplay);  // the picture goes with the text
+  if (!session.localDisplay) {
+    session.localDisplay = true;
     screen.SetWindow(1, 25);
     BlankStatusRows();
     screen.ShowCursor(true);
@@ -86,7 +82,7 @@ void ToggleLocalDisplay() {
     UpdateStatusLine();
     return;
   }
-  session.localDisplay = 0;
+  session.localDisplay = false;
   screen.SetWindow(1, 25);
   screen.SetColour(7, 0);
   screen.MoveCursor(1, 1);

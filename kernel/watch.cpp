@@ -4,10 +4,10 @@
 #include <string>
 
 #include "base/clock.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
 #include "platform/process_signals.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {
@@ -96,7 +96,7 @@ bool CheckTime(int32_t& lastActivity, int32_t now) {
   if (idle > session.keyboardTimeout) KeyboardTimeout();
   if (session.minutesRemaining < 2) TimeExpired();
   Os().Screen().MoveCursor(terminal.cursorRow, terminal.cursorColumn);
-  if (session.localMode == 0 && InRefreshWindow(idle)) {
+  if (!session.localMode && InRefreshWindow(idle)) {
     RefreshPort();
     return true;
   }
@@ -107,7 +107,7 @@ void CarrierLost() {
   // The caller is gone: a further loss event while the drop file is written back means
   // nothing new, so the trap is not run again.
   DisarmCarrierTrap();
-  if (session.localDisplay == -1) {
+  if (session.localDisplay) {
     ClearScreen(0);
     ConsoleScreen& screen = Os().Screen();
     screen.SetColour(12, 0);

@@ -1,9 +1,9 @@
 // Casting a vote: one vote per caller name across all sessions and nodes.
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "base/text.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
 #include "poll/ballot.h"
+#include "session/session.h"
 #include "terminal/file_display.h"
 #include "terminal/output.h"
 
@@ -43,7 +43,7 @@ int RunBallot() {
 void PauseForPollLock(double seconds) {
   Os().Sleep(seconds);
   ServiceStopSignal();
-  if (session.localMode == 0 && Os().SerialCarrierLost()) CarrierLost();
+  if (!session.localMode && Os().SerialCarrierLost()) CarrierLost();
   ServiceCarrierEvent();
   UpdateTimeCounters();
   CheckTime(kernel.lastActivitySecond);

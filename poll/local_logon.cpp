@@ -2,7 +2,7 @@
 // the way a DOS line input takes one answer.
 #include "poll/local_logon.h"
 
-#include "dropfile/dropfile.h"
+#include "base/text.h"
 #include "platform/platform.h"
 
 namespace {

@@ -2,13 +2,13 @@
 #include <string>
 #include <string_view>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "base/text.h"
 #include "kernel/kernel.h"
 #include "platform/platform.h"
 #include "poll/ballot.h"
 #include "poll/local_logon.h"
 #include "pollfiles/shown_tallies.h"
+#include "session/session.h"
 #include "tallymo_version.h"
 #include "terminal/file_display.h"
 #include "terminal/output.h"
@@ -65,13 +65,13 @@ void StartPoll() {
   // The start-up read the configuration file whole; there is nothing left open to close.
   ReadLocalDisplaySetting();
   bool local = LocalCommand();
-  if (local) session.localDisplay = -1;
-  if (session.localDisplay == 0) ShowLocalDisplayOffNotice();
+  if (local) session.localDisplay = true;
+  if (!session.localDisplay) ShowLocalDisplayOffNotice();
   ClearScreen(0);
   if (local) session.userName = ReadLocalLogonName();
   session.userName = PollUserName(session.userName);
-  session.graphicsTerminal = -1;
-  session.ansiEnabled = -1;
+  session.graphicsTerminal = true;
+  session.ansiEnabled = true;
   ClearScreen(0);
   ClearScreen(0);
   AskRipQuestion();

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/text.h"
-#include "dropfile/session.h"
 #include "platform/platform.h"
 #include "poll/ballot.h"
+#include "session/session.h"
 
 namespace {
 

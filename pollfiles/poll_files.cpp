@@ -87,9 +87,13 @@ void LoadBallot() {
   }
 }
 
-int16_t ReadLocalDisplayValue() {
+bool LocalDisplayShown(const std::string& line) {
+  return NumberField16(line) == -1;
+}
+
+bool ReadLocalDisplayValue() {
   std::string line = ReadPollFile("ldisplay.dat", 1)[0];
-  return InFile("ldisplay.dat", [&line] { return NumberField16(line); });
+  return InFile("ldisplay.dat", [&line] { return LocalDisplayShown(line); });
 }
 
 void AppendToPollLog(const std::string& record) {

@@ -49,7 +49,12 @@ std::string DoorDirectoryProblem(const std::string& folder);
 
 void LoadBallot();  // sysop.cfg and votes.dat into `ballot`
 void ReadTallies();
-int16_t ReadLocalDisplayValue();
+// ldisplay.dat's one rule, for the door and tallyset alike: -1 means the local screen
+// shows the session, 0 that it is blanked, and every other number reads as blanked. A
+// number beyond 16 bits is an Overflow Fault.
+bool LocalDisplayShown(const std::string& line);
+// The door's reading of ldisplay.dat; a missing or empty file is a Fault of that file.
+bool ReadLocalDisplayValue();
 void AppendToPollLog(const std::string& record);
 bool HasVoted(const std::string& name);
 void AddVoter(const std::string& name);

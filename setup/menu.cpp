@@ -58,12 +58,12 @@ void ResetDoor(SetupConsole& console, const SetupWorld& world) {
 
 void ToggleLocalDisplay(SetupConsole& console) {
   console.ClearScreen();
-  int value = ReadLocalDisplay() == -1 ? 0 : -1;
-  if (FileError error = SaveLocalDisplay(value)) {
+  bool shown = !ReadLocalDisplay();
+  if (FileError error = SaveLocalDisplay(shown)) {
     console.NoteUnsaved();
     console.WriteLine("ldisplay.dat could not be written: " + FileErrorText(error) + ".");
   } else {
-    console.WriteLine(std::string("Local display now toggled ") + (value == -1 ? "ON" : "OFF") +
+    console.WriteLine(std::string("Local display now toggled ") + (shown ? "ON" : "OFF") +
                       " when a remote user enters");
     console.WriteLine("the door!.");
     console.WriteLine("");

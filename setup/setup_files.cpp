@@ -6,6 +6,7 @@
 #include "base/fault.h"
 #include "base/text.h"
 #include "platform/folders.h"
+#include "pollfiles/poll_files.h"
 
 namespace {
 
@@ -124,15 +125,15 @@ FileError SaveDoorConfig(const DoorConfig& config) {
   return ReplaceDoorFile("tallymo.cfg", lines);
 }
 
-int ReadLocalDisplay() {
+bool ReadLocalDisplay() {
   std::string line = ReadDoorFile("ldisplay.dat", 1, kDisplayRole, kDisplayRemedy)[0];
   try {
-    return NumberField16(line) == -1 ? -1 : 0;
+    return LocalDisplayShown(line);
   } catch (const Fault&) {
-    return 0;  // a value the door's 16-bit field cannot take is no setting of -1
+    return false;  // a value the door's 16-bit field cannot take is no setting of -1
   }
 }
 
-FileError SaveLocalDisplay(int value) {
-  return ReplaceDoorFile("ldisplay.dat", {std::to_string(value)});
+FileError SaveLocalDisplay(bool shown) {
+  return ReplaceDoorFile("ldisplay.dat", {shown ? "-1" : "0"});
 }

@@ -55,9 +55,10 @@ FileError SavePictureList(const PictureList& list);
 DoorConfig ReadDoorConfig();
 FileError SaveDoorConfig(const DoorConfig& config);
 
-// ldisplay.dat: -1 reads as -1; 0 and any other value read as 0 (off).
-int ReadLocalDisplay();
-FileError SaveLocalDisplay(int value);
+// ldisplay.dat as the door reads it (LocalDisplayShown), a value beyond 16 bits as off;
+// saved as -1 (on) or 0 (off).
+bool ReadLocalDisplay();
+FileError SaveLocalDisplay(bool shown);
 
 // The reason a file error number gives, in words ("permission denied").
 std::string FileErrorText(int code);

@@ -7,10 +7,9 @@
 
 #include "base/fault.h"
 #include "base/text.h"
-#include "dropfile/error_log.h"
-#include "dropfile/session.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {
@@ -24,8 +23,8 @@ std::string FindFile(const std::string& fileName) {
   std::string name = Trim(fileName);
   std::string path = name.empty() ? "" : PlainFilePath(name);
   if (!path.empty()) return path;
-  SysopDiagnostic("screen file " + (name.empty() ? std::string("(no name)") : name) +
-                  ": not found");
+  terminalHooks.sysopDiagnostic("screen file " + (name.empty() ? std::string("(no name)") : name) +
+                                ": not found");
   NewLines(1);
   PrintAt("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
   terminalHooks.pauseSeconds(2);
@@ -48,19 +47,19 @@ bool IsCursorAnimated(const std::vector<std::string>& lines) {
 void SendWhole(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line;
-  if (session.localDisplay == -1) WriteLocalConsole(text + "\r\n");
-  if (session.localMode == 0) SendToCaller(text + kNul);
+  if (session.localDisplay) WriteLocalConsole(text + "\r\n");
+  if (!session.localMode) SendToCaller(text + kNul);
   terminal.cursorRow = static_cast<int16_t>(lines.size());
 }
 
 void SendPaged(const std::vector<std::string>& lines) {
   int page = 1;
   for (const std::string& line : lines) {
-    if (session.localDisplay == -1) {
+    if (session.localDisplay) {
       Os().Screen().SetColour(15, 0);
       WriteLocalConsole(line + "\r\n");
     }
-    if (session.localMode == 0) SendToCaller(line + kNul + "\r\n");
+    if (!session.localMode) SendToCaller(line + kNul + "\r\n");
     ++terminal.cursorRow;
     terminal.cursorColumn = 1;
     if (++page <= kPageLines) continue;
@@ -99,10 +98,10 @@ void SendRawFile(const std::string& fileName) {
     screen.SetWindow(1, 25);
     for (std::string block = file.Read(kBlockSize); !block.empty(); block = file.Read(kBlockSize)) {
       Os().ReadLocalKey();  // the sysop's keys are not taken during a transfer
-      if (session.localDisplay == -1) WriteLocalConsole(block);
-      if (session.localMode == 0) SendToCaller(block);
+      if (session.localDisplay) WriteLocalConsole(block);
+      if (!session.localMode) SendToCaller(block);
       // A caller who is gone gets nothing more: the rest of a large file is not read.
-      if (session.localMode == 0 && Os().SerialCarrierLost()) break;
+      if (!session.localMode && Os().SerialCarrierLost()) break;
     }
     if (file.Failed()) throw Fault{kPathFileAccessError};
     screen.SetWindow(1, 23);

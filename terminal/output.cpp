@@ -6,8 +6,8 @@
 
 #include "base/text.h"
 #include "console/rip_mirror.h"
-#include "dropfile/session.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/markup.h"
 #include "terminal/status_line.h"
 
@@ -43,7 +43,7 @@ constexpr size_t kCallerScreenBound = 1 << 20;
 
 void SendToCaller(std::string_view bytes) {
   Os().SerialSend(bytes);
-  CallerRipMirror().Append(bytes, session.localDisplay != -1);
+  CallerRipMirror().Append(bytes, !session.localDisplay);
   if (!terminal.callerScreenWhole) return;
   if (terminal.callerScreen.size() + bytes.size() > kCallerScreenBound) {
     terminal.callerScreen.clear();
@@ -77,7 +77,7 @@ void OutputScope::Done() {
 
 void WriteLocalConsole(const std::string& bytes) {
   Os().Screen().Write(bytes);
-  if (session.localMode != 0) CallerRipMirror().Append(bytes, false);  // the caller is here
+  if (session.localMode) CallerRipMirror().Append(bytes, false);  // the caller is here
 }
 
 std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background) {
@@ -85,7 +85,7 @@ std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t 
                                                  "[0;31;", "[0;35;", "[0;33;", "[0;37;"};
   static constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m",
                                                  "41m", "45m", "43m", "47m"};
-  if (session.ansiEnabled == 0) return {kEsc + "[1;37;", "40m"};
+  if (!session.ansiEnabled) return {kEsc + "[1;37;", "40m"};
   std::string fore = kEsc + "[1;37;";
   if (foreground >= 0 && foreground <= 15) {
     fore = kEsc + kForeground[foreground % 8];
@@ -130,15 +130,15 @@ void PrintAt(const std::string& text, int16_t foreground, int16_t background, in
   }
 
   std::string line = plain;
-  if (session.graphicsTerminal == -1) {
+  if (session.graphicsTerminal) {
     line = PositionSequence(terminal.cursorRow, terminal.cursorColumn) +
-           (session.ansiEnabled == -1 ? coloured : plain) + kReset;
+           (session.ansiEnabled ? coloured : plain) + kReset;
   }
-  if (session.localDisplay == -1) {
+  if (session.localDisplay) {
     Os().Screen().MoveCursor(terminal.cursorRow, terminal.cursorColumn);
     WriteLocalConsole(line);
   }
-  if (session.localMode == 0) {
+  if (!session.localMode) {
     if (On(bell)) line += '\a';
     SendToCaller(line);
   }
@@ -159,11 +159,11 @@ void ClearScreen(int16_t background) {
     background = static_cast<int16_t>(background % 8);
   }
   std::string clearing = ColourPrefix(15, background) + kEsc + "[2J";
-  bool graphics = session.graphicsTerminal == -1;
+  bool graphics = session.graphicsTerminal;
   terminal.callerScreen.clear();
   terminal.callerScreenWhole = true;
-  if (session.localMode == 0) SendToCaller(graphics ? clearing : "\f");
-  if (session.localDisplay == -1) {
+  if (!session.localMode) SendToCaller(graphics ? clearing : "\f");
+  if (session.localDisplay) {
     ConsoleScreen& screen = Os().Screen();
     screen.MoveCursor(1, 1);
     if (graphics) {
@@ -181,11 +181,11 @@ void NewLines(int16_t count) {
   if (count <= 0) return;
   OutputScope scope;
   for (int i = 0; i < count; ++i) {
-    if (session.localMode == 0) SendToCaller(kCrLf);
-    if (session.localDisplay == -1) WriteLocalConsole(kCrLf);
+    if (!session.localMode) SendToCaller(kCrLf);
+    if (session.localDisplay) WriteLocalConsole(kCrLf);
     ++terminal.cursorRow;
     if (terminal.cursorRow > 23) {
-      if (session.localMode == 0 && terminalHooks.inputResult() != "\r") SendToCaller(kCrLf);
+      if (!session.localMode && terminalHooks.inputResult() != "\r") SendToCaller(kCrLf);
       terminal.cursorRow = 23;
     }
   }
@@ -197,13 +197,13 @@ void ClearToEndOfLine(int16_t row, int16_t column, int16_t background) {
   if (row < 1 || row > 23 || column < 1 || column > 80) return;
   OutputScope scope;
   std::string clearing = ColourPrefix(15, background) + kEsc + "[0K";
-  if (session.localDisplay == -1) {
+  if (session.localDisplay) {
     // No line end locally: on row 23 it would scroll the session window, and the local
     // cursor is placed again below anyway.
     Os().Screen().MoveCursor(row, column);
     WriteLocalConsole(clearing);
   }
-  if (session.localMode == 0) {
+  if (!session.localMode) {
     PrintAt("", 0, 0, 0, 0, row, column, 0, 0, 0, 0);
     SendToCaller(clearing);
   }

@@ -22,13 +22,14 @@ void ResetTerminal();
 
 // What the output layer asks of the session kernel above it, which installs its own. The
 // defaults let the layer run without one: no carrier trap, no pauses, no page prompts, no
-// input, time counters left as they are.
+// input, time counters left as they are, diagnostics on the platform's diagnostic line only.
 struct TerminalHooks {
-  void (*serviceCarrierEvent)();         // as the outermost output operation ends
-  void (*pauseSeconds)(double seconds);  // after the missing-file reply
-  void (*pressEnterOrExit)();            // between the pages of a text file
-  const std::string& (*inputResult)();   // the text the last input returned
-  void (*updateTimeCounters)();          // before the status rows are drawn
+  void (*serviceCarrierEvent)();                     // as the outermost output operation ends
+  void (*pauseSeconds)(double seconds);              // after the missing-file reply
+  void (*pressEnterOrExit)();                        // between the pages of a text file
+  const std::string& (*inputResult)();               // the text the last input returned
+  void (*updateTimeCounters)();                      // before the status rows are drawn
+  void (*sysopDiagnostic)(const std::string& line);  // a screen file that is not there
 };
 extern TerminalHooks terminalHooks;
 

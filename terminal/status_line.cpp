@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 namespace {
@@ -79,7 +78,7 @@ std::string TimesOnText(int timesOn) {
 
 void DrawTopStatusRow() {
   int column = PutNode();
-  bool reliable = session.localMode == 0 && session.errorCorrected != 0;
+  bool reliable = !session.localMode && session.errorCorrected;
   column = PutText(24, column,
                    "(" + session.connectSpeed + (reliable ? "E" : "") + ") " + session.userName);
   std::string title = session.doorTitle + session.doorVersion;
@@ -87,14 +86,14 @@ void DrawTopStatusRow() {
   centred = centred >= 0 ? centred / 2 : -((1 - centred) / 2);  // rounded down
   PutText(24, column > centred ? column + 2 : centred, title);
   PutMinutes(24, session.minutesUsed);
-  if (DropFileCarriesNextFlag()) {
+  if (session.carriesNextFlag) {
     PutText(24, 74, session.sysopNextFlag, kBlinkAttribute);
   }
   PutText(24, 75, session.logonTime);
 }
 
 void DrawBottomStatusRow() {
-  PutText(25, 1, session.graphicsTerminal == -1 ? "G" : "A");
+  PutText(25, 1, session.graphicsTerminal ? "G" : "A");
   PutText(25, 3, "(" + session.lastDateOn + ")  ");
   // The number in the brackets has never been anything but 0.
   PutText(25, 15, "Sec(0)=" + std::to_string(session.securityLevel));
@@ -109,7 +108,7 @@ void DrawBottomStatusRow() {
 
 std::string KeySummary() {
   const std::string up = "\x18", down = "\x19", right = "\x1a", left = "\x1b";
-  if (DropFileCarriesNextFlag()) {
+  if (session.carriesNextFlag) {
     return "ALT-N = NEXT   ALT-X = DOS    " + up + " = Time+   " + down + " = Time-   " + right +
            " = Level+   " + left + " = Level-";
   }
@@ -117,8 +116,8 @@ std::string KeySummary() {
          " = Add Level     " + left + " = Subtract Level ";
 }
 
-const char* YesNo(int16_t flag) {
-  return flag == -1 ? "Y" : "N";
+const char* YesNo(bool on) {
+  return on ? "Y" : "N";
 }
 
 void DrawKeySummary() {
@@ -140,7 +139,7 @@ void BlankStatusRows() {
 
 void UpdateStatusLine() {
   terminalHooks.updateTimeCounters();
-  if (session.localDisplay != -1) return;
+  if (!session.localDisplay) return;
   BeginStatusRows();
   terminal.helpLineShown = 0;
   DrawTopStatusRow();
@@ -151,10 +150,10 @@ void UpdateStatusLine() {
 void ToggleHelpLine() {
   if (terminal.helpLineShown == 1) {
     terminal.helpLineShown = 0;
-    if (session.localDisplay == -1) UpdateStatusLine();
+    if (session.localDisplay) UpdateStatusLine();
     return;
   }
   terminal.helpLineShown = 1;
-  if (session.localDisplay != -1) return;
+  if (!session.localDisplay) return;
   DrawKeySummary();
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 TerminalState terminal;
 
 namespace {
@@ -12,10 +14,13 @@ const std::string& NoInput() {
   static const std::string none;
   return none;
 }
+void DiagnosticOnly(const std::string& line) {
+  Os().Diagnostic(line);
+}
 
 }  // namespace
 
-TerminalHooks terminalHooks = {Nothing, NoPause, Nothing, NoInput, Nothing};
+TerminalHooks terminalHooks = {Nothing, NoPause, Nothing, NoInput, Nothing, DiagnosticOnly};
 
 void ResetTerminal() {
   terminal = TerminalState{};

@@ -36,7 +36,7 @@ TEST_F(CallinfoTest, ReadsItsLinesAndWritesAll36Back) {
   EXPECT_EQ(session.city, "Lakeside");
   EXPECT_EQ(session.securityLevel, 50);
   EXPECT_EQ(session.minutesLeft, 60);
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_TRUE(session.ansiEnabled);
   EXPECT_EQ(session.userRecord, 12);
   EXPECT_EQ(session.logonTime, "10:15");
   EXPECT_EQ(session.logonMinute, 615);
@@ -45,9 +45,9 @@ TEST_F(CallinfoTest, ReadsItsLinesAndWritesAll36Back) {
   EXPECT_EQ(session.timesOn, 9);
   EXPECT_EQ(session.comPort, 2);
   EXPECT_EQ(session.portSpeed, "38400");
-  EXPECT_EQ(session.errorCorrected, -1);
+  EXPECT_TRUE(session.errorCorrected);
   EXPECT_EQ(session.nodeNumber, 2);
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
   EXPECT_EQ(session.keptNumbers[16], 600);
 }
 
@@ -91,7 +91,7 @@ TEST_F(CallinfoTest, ThirtyLinesGetNodeOneAndGoBackAs36) {
   for (const char* line : {"", "", "", "", "1", ""}) expected.push_back(line);
   EXPECT_EQ(RoundTrip(lines), Joined(expected));
   EXPECT_EQ(session.nodeNumber, 1);
-  EXPECT_EQ(session.errorCorrected, 0);
+  EXPECT_FALSE(session.errorCorrected);
 }
 
 TEST_F(CallinfoTest, ThirtyOneLinesWithoutANodeLine) {

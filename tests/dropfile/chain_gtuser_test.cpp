@@ -25,13 +25,13 @@ TEST_F(ChainTest, ReadsItsLinesAndIsNeverWrittenBack) {
   EXPECT_EQ(session.userName, "Jane Roe");
   EXPECT_EQ(session.lastDateOn, "01/15/93");
   EXPECT_EQ(session.securityLevel, 50);
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_TRUE(session.ansiEnabled);
   EXPECT_EQ(session.minutesLeft, 46);
   EXPECT_EQ(session.connectSpeed, "2400");
   EXPECT_EQ(session.comPort, 2);
   EXPECT_EQ(session.totalUploads, 4);
   EXPECT_EQ(session.totalDownloads, 8);
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
   EXPECT_EQ(session.nodeNumber, 1);
   EXPECT_EQ(session.logonTime, "");
   EXPECT_EQ(session.logonMinute, 0);
@@ -92,14 +92,14 @@ TEST_F(GtuserTest, CutsItsFieldsAndIsNeverWrittenBack) {
   EXPECT_EQ(session.userName, "JANE ROE");
   EXPECT_EQ(session.portSpeed, "19200");
   EXPECT_EQ(session.connectSpeed, "2400");
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_TRUE(session.ansiEnabled);
   EXPECT_EQ(session.lastDateOn, "01/15/93");
   EXPECT_EQ(session.logonTime, "11:20");
   EXPECT_EQ(session.minutesLeft, 35);
   EXPECT_EQ(session.comPortText, "COM2");
   EXPECT_EQ(session.comPort, 1) << "the numeric value of COM2 is 0, raised to 1";
   EXPECT_EQ(session.nodeNumber, 3);
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
   EXPECT_EQ(WriteBack(), std::string(kGtuserLine) + "\r\n");
 }
 
@@ -132,7 +132,7 @@ TEST_F(GtuserTest, SemicolonLastNameLocalSpeedAndMissingConfigurationLines) {
   Read("GTUSER.BBS", "# SYSOP ; X LOCAL NONE 01/15/93 9999999 99999 08:00");
   EXPECT_EQ(session.userName, "SYSOP  ");
   EXPECT_EQ(session.connectSpeed, "LOCAL");
-  EXPECT_EQ(session.ansiEnabled, 0);
+  EXPECT_FALSE(session.ansiEnabled);
   EXPECT_EQ(session.comPort, 2);
   EXPECT_EQ(session.nodeNumber, 1);
   EXPECT_EQ(session.minutesLeft, 32767) << "allowances beyond the field count as its largest";

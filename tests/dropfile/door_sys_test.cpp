@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
 #include "platform/files.h"
+#include "session/session.h"
 #include "tests/support/door_test.h"
 
 namespace {
@@ -103,16 +103,17 @@ TEST_F(DoorSysTest, ReadsEveryLineIntoItsField) {
   WriteFile("DOOR.SYS", Join(FullDoorSys()));
   ReadDropFile();
   EXPECT_EQ(session.dropFileType, kDoorSys);
+  EXPECT_FALSE(session.carriesNextFlag);
   EXPECT_EQ(session.comPortText, "COM2:");
   EXPECT_EQ(session.comPort, 2);
   EXPECT_EQ(session.connectSpeed, "38400");
   EXPECT_EQ(session.dataBits, 8);
   EXPECT_EQ(session.nodeNumber, 1);
   EXPECT_EQ(session.portSpeed, "38400");
-  EXPECT_EQ(session.localDisplay, -1);
-  EXPECT_EQ(session.printerOn, 0);
-  EXPECT_EQ(session.pageBellOn, -1);
-  EXPECT_EQ(session.callerAlarmOn, 0);
+  EXPECT_TRUE(session.localDisplay);
+  EXPECT_FALSE(session.printerOn);
+  EXPECT_TRUE(session.pageBellOn);
+  EXPECT_FALSE(session.callerAlarmOn);
   EXPECT_EQ(session.userName, "JOHN DOE");
   EXPECT_EQ(session.city, "SPRINGFIELD");
   EXPECT_EQ(session.homePhone, "555-123-4567");
@@ -123,7 +124,7 @@ TEST_F(DoorSysTest, ReadsEveryLineIntoItsField) {
   EXPECT_EQ(session.lastDateOn, "01-15-93");
   EXPECT_EQ(session.minutesLeft, 60);
   EXPECT_EQ(session.graphicsMode, "GR");
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_TRUE(session.ansiEnabled);
   EXPECT_EQ(session.pageLength, 23);
   EXPECT_EQ(session.expertMode, "N");
   EXPECT_EQ(session.conferencesJoined, "1,2,3");
@@ -137,7 +138,7 @@ TEST_F(DoorSysTest, ReadsEveryLineIntoItsField) {
   EXPECT_EQ(session.maxDailyDownloadK, 9999);
   EXPECT_EQ(session.birthDate, "05/04/70");
   EXPECT_EQ(session.userAlias, "JOHNNY");
-  EXPECT_EQ(session.errorCorrected, 1);
+  EXPECT_TRUE(session.errorCorrected);
   EXPECT_EQ(session.defaultColor, 3);
   EXPECT_EQ(session.timeCredits, 0);
   EXPECT_EQ(session.lastNewFilesDate, "01/10/93");
@@ -262,14 +263,14 @@ TEST_F(DoorSysTest, GraphicsModeIsUpperCased) {
   std::vector<std::string> expected = FullWrittenBack();
   expected[19] = "RIP";
   EXPECT_EQ(RoundTrip(lines), Join(expected));
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_TRUE(session.ansiEnabled);
 
   lines[19] = "ng";
   expected[19] = "NG";
   ResetSession();
   UseDropFile("DOOR.SYS");
   EXPECT_EQ(RoundTrip(lines), Join(expected));
-  EXPECT_EQ(session.ansiEnabled, 0);
+  EXPECT_FALSE(session.ansiEnabled);
 }
 
 TEST_F(DoorSysTest, EmptyLogonTimeTakesTheClock) {
@@ -285,9 +286,9 @@ TEST_F(DoorSysTest, EmptyLogonTimeTakesTheClock) {
 TEST_F(DoorSysTest, WriterUsesSessionValuesChangedDuringTheRun) {
   WriteFile("DOOR.SYS", Join(FullDoorSys()));
   ReadDropFile();
-  session.localDisplay = 0;
-  session.printerOn = -1;
-  session.errorCorrected = 0;
+  session.localDisplay = false;
+  session.printerOn = true;
+  session.errorCorrected = false;
   session.conferenceExited = "  5";
   session.minutesRemaining = 0;
   WriteDropFile();
@@ -312,7 +313,7 @@ TEST_F(DoorSysTest, GarbageNeverCrashesTheReader) {
   EXPECT_EQ(session.dataBits, 0);
   EXPECT_EQ(session.nodeNumber, 7);
   EXPECT_EQ(session.portSpeed, "\xfe");
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
   EXPECT_EQ(session.userName, "");
   WriteDropFile();
   EXPECT_TRUE(ReadFile("DOOR.SYS").substr(0, kept.size() + 5) == kept + "\r\n\r\r\n");

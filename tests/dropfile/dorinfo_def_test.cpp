@@ -28,7 +28,7 @@ TEST_F(DorinfoTest, ReadsItsLinesAndWritesNumbersAfterABlank) {
   EXPECT_EQ(session.userName, "John Doe");
   EXPECT_EQ(session.firstName, "John");
   EXPECT_EQ(session.lastName, "Doe");
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_TRUE(session.ansiEnabled);
   EXPECT_EQ(session.securityLevel, 100);
   EXPECT_EQ(session.minutesLeft, 60);
   EXPECT_EQ(session.nodeNumber, 1);
@@ -44,7 +44,7 @@ TEST_F(DorinfoTest, ComZeroIsLocalAndGoesBackAsComZero) {
   Read("DORINFO1.DEF", lines);
   EXPECT_EQ(session.connectSpeed, "LOCAL");
   EXPECT_EQ(session.comPort, 0);
-  session.localMode = 1;  // as the start-up completes a LOCAL speed
+  session.localMode = true;  // as the start-up completes a LOCAL speed
   std::vector<std::string> expected = FullWrittenBack();
   expected[3] = "COM0";
   EXPECT_EQ(WriteBack(), Joined(expected));
@@ -52,7 +52,7 @@ TEST_F(DorinfoTest, ComZeroIsLocalAndGoesBackAsComZero) {
   lines[3] = "COM16";
   ResetSession();
   Read("DORINFO1.DEF", lines);
-  session.localMode = 1;
+  session.localMode = true;
   EXPECT_EQ(WriteBack(), Joined(expected));
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
+#include "session/session.h"
 #include "tests/support/door_test.h"
 
 // Lines joined, each followed by `ending`.

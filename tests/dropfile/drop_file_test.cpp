@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dropfile/dropfile.h"
-#include "dropfile/session.h"
+#include "dropfile/drop_file_engine.h"
+#include "session/session.h"
 #include "tests/support/door_test.h"
 
 namespace {

@@ -26,21 +26,21 @@ TEST(LineFieldsTest, EachLineIsPlacedByItsNumber) {
 
 TEST(LineFieldsTest, FlagEncodingsAreFieldProperties) {
   ResetSession();
-  std::vector<LineField> fields = {FlagLine(1, &S::printerOn, kYesIsMinusOne),
-                                   FlagLine(2, &S::errorCorrected, kYesIsOne),
-                                   FlagLine(3, &S::graphicsTerminal, kTrueIsOne)};
+  std::vector<LineField> fields = {FlagLine(1, &S::printerOn, kYesNo),
+                                   FlagLine(2, &S::errorCorrected, kYesNo),
+                                   FlagLine(3, &S::graphicsTerminal, kTrueFalse)};
   ReadLineFields(fields, {"Y", "Y", "tRuE"});
-  EXPECT_EQ(session.printerOn, -1);
-  EXPECT_EQ(session.errorCorrected, 1);
-  EXPECT_EQ(session.graphicsTerminal, 1);
+  EXPECT_TRUE(session.printerOn);
+  EXPECT_TRUE(session.errorCorrected);
+  EXPECT_TRUE(session.graphicsTerminal);
   EXPECT_EQ(WriteLineFields(fields, 3), (std::vector<std::string>{"Y", "Y", "TRUE"}));
-  session.printerOn = 1;
-  session.errorCorrected = -1;
-  session.graphicsTerminal = -1;
+  session.printerOn = false;
+  session.errorCorrected = false;
+  session.graphicsTerminal = false;
   EXPECT_EQ(WriteLineFields(fields, 3), (std::vector<std::string>{"N", "N", "FALSE"}));
   ReadLineFields(fields, {"y", "N", "Y"});
-  EXPECT_EQ(session.printerOn, 0) << "Y/N lines compare exactly";
-  EXPECT_EQ(session.graphicsTerminal, 0);
+  EXPECT_FALSE(session.printerOn) << "Y/N lines compare exactly";
+  EXPECT_FALSE(session.graphicsTerminal);
 }
 
 // One row per text format: a file of its own lines that reads, and the lines that hold

@@ -211,7 +211,7 @@ TEST_F(PcboardTest, MissingPcboardSysIsFileNotFoundAtLocation50) {
 
 struct LevelKeyCase {
   const char* name;
-  int16_t type;
+  DropFileType type;
   int32_t before;
   const std::string* key;
   int32_t after;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "tests/dropfile/drop_file_fixture.h"
 #include "tests/dropfile/pcboard_images.h"
 

@@ -13,14 +13,15 @@ namespace {
 TEST_F(PcboardTest, Format1ReadsEveryField) {
   ReadFormat1();
   EXPECT_EQ(session.dropFileType, kPcboardSys);
-  EXPECT_EQ(session.localDisplay, -1);
-  EXPECT_EQ(session.printerOn, 0);
-  EXPECT_EQ(session.pageBellOn, 0);
-  EXPECT_EQ(session.callerAlarmOn, 0);
+  EXPECT_TRUE(session.carriesNextFlag) << "the status rows show the next-step mark";
+  EXPECT_TRUE(session.localDisplay);
+  EXPECT_FALSE(session.printerOn);
+  EXPECT_FALSE(session.pageBellOn);
+  EXPECT_FALSE(session.callerAlarmOn);
   EXPECT_EQ(session.sysopNextFlag, " ");
-  EXPECT_EQ(session.errorCorrected, 1);
+  EXPECT_TRUE(session.errorCorrected);
   EXPECT_EQ(session.graphicsMode, "Y");
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_TRUE(session.ansiEnabled);
   EXPECT_EQ(session.pcbNodeFlag, "Y");
   EXPECT_EQ(session.portSpeed, "38400");
   EXPECT_EQ(session.connectSpeed, "14400");
@@ -194,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, UsersSysLayoutTest, ::testing::ValuesIn(kLayou
 // Only "-1" is on; what goes back is "-1" or " 0".
 TEST_F(PcboardTest, FlagTextsOnlyMinusOneIsOn) {
   ReadFormat1(PcbFiles{.pcbSys = PcbSysImage().Text(0, " 0").Text(2, "1 ").Text(4, "-1").Bytes()});
-  EXPECT_EQ(session.localDisplay, 0);
-  EXPECT_EQ(session.printerOn, 0);
-  EXPECT_EQ(session.pageBellOn, -1);
+  EXPECT_FALSE(session.localDisplay);
+  EXPECT_FALSE(session.printerOn);
+  EXPECT_TRUE(session.pageBellOn);
   WriteDropFile();
   EXPECT_EQ(ReadFile("PCBOARD.SYS").substr(0, 8), " 0 0-1 0");
 }

@@ -32,16 +32,16 @@ TEST_F(SfdoorsTest, ReadsItsLinesAndWritesThemBack) {
   EXPECT_EQ(session.connectSpeed, "2400");
   EXPECT_EQ(session.comPort, 2);
   EXPECT_EQ(session.minutesLeft, 60);
-  EXPECT_EQ(session.graphicsTerminal, -1);
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_TRUE(session.graphicsTerminal);
+  EXPECT_TRUE(session.ansiEnabled);
   EXPECT_EQ(session.minutesAllowed, 90);
-  EXPECT_EQ(session.errorCorrected, 1);
+  EXPECT_TRUE(session.errorCorrected);
   EXPECT_EQ(session.nodeNumber, 3);
   EXPECT_EQ(session.downloadK, 1200);
   EXPECT_EQ(session.city, "Lakeside");
   EXPECT_EQ(session.lastDateOn, "03-12-96");
   EXPECT_EQ(session.timesOn, 1);
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
   EXPECT_EQ(session.keptNumbers[16], 600);
 }
 

@@ -41,13 +41,13 @@ TEST_F(TribbsTest, TrimsOnlyItsPaddedLinesAndWritesAll18Back) {
   EXPECT_EQ(session.firstName, "Jane");
   EXPECT_EQ(session.password, " pass ");
   EXPECT_EQ(session.expertMode, "Y");
-  EXPECT_EQ(session.graphicsTerminal, -1);
+  EXPECT_TRUE(session.graphicsTerminal);
   EXPECT_EQ(session.minutesLeft, 60);
   EXPECT_EQ(session.nodeNumber, 3);
   EXPECT_EQ(session.comPort, 2);
   EXPECT_EQ(session.connectSpeed, "14400");
   EXPECT_EQ(session.portSpeed, "38400");
-  EXPECT_EQ(session.errorCorrected, -1);
+  EXPECT_TRUE(session.errorCorrected);
   EXPECT_EQ(session.bbsName, "The Board");
   EXPECT_EQ(session.configSysopName, "Sam Sysop");
   EXPECT_EQ(session.configSysopFirstName, "Sam");
@@ -146,8 +146,8 @@ TEST_F(Door32Test, ReadsItsLinesAndIsNeverWrittenBack) {
   EXPECT_EQ(session.userAlias, "JR");
   EXPECT_EQ(session.securityLevel, 50);
   EXPECT_EQ(session.minutesLeft, 60);
-  EXPECT_EQ(session.graphicsTerminal, -1);
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_TRUE(session.graphicsTerminal);
+  EXPECT_TRUE(session.ansiEnabled);
   EXPECT_EQ(session.nodeNumber, 4);
   EXPECT_EQ(session.comPort, 1);
   EXPECT_EQ(session.logonTime, "09:07");
@@ -158,11 +158,11 @@ TEST_F(Door32Test, EmulationBelowRipIsNoGraphicsTerminal) {
   std::vector<std::string> lines = Door32("1", "0");
   lines[9] = "1";
   Read("DOOR32.SYS", lines);
-  EXPECT_EQ(session.graphicsTerminal, 0);
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_FALSE(session.graphicsTerminal);
+  EXPECT_TRUE(session.ansiEnabled);
   lines[9] = "0";
   Read("DOOR32.SYS", lines);
-  EXPECT_EQ(session.ansiEnabled, 0);
+  EXPECT_FALSE(session.ansiEnabled);
 }
 
 TEST_F(Door32Test, CommTypeNamesTheLink) {
@@ -210,6 +210,18 @@ TEST_F(Door32Test, HandleThatIsNoSocketIsTheConfigurationError) {
   }
   close(file);
   EXPECT_NE(fake.Screen().Dump().find("GTUSER.BBS, TRIBBS.SYS, or DOOR32.SYS."), std::string::npos);
+}
+
+// A comm type of none of the three kinds is held as its number, which the refusal names.
+TEST_F(Door32Test, CommTypeOfNoKindIsTheConfigurationError) {
+  for (const char* type : {"3", "-1"}) {
+    Read("DOOR32.SYS", Door32(type, "0"));
+    fake.diagnostics.clear();
+    ExpectExit([] { RunDropFileStep([] { LinkNamedByDropFile(); }); });
+    ASSERT_EQ(fake.diagnostics.size(), 1u) << type;
+    EXPECT_EQ(fake.diagnostics[0],
+              std::string("drop file DOOR32.SYS: comm type ") + type + " is none of 0, 1, 2");
+  }
 }
 
 TEST_F(Door32Test, OtherFormatsNameNoLink) {

@@ -35,7 +35,7 @@ TEST_F(UserinfoTest, ReadsOverTheDoorSysBesideItAndWritesOnlyItself) {
   EXPECT_EQ(session.dropFileType, kUserinfoDat);
   EXPECT_EQ(session.userName, "Jane Roe");
   EXPECT_EQ(session.connectSpeed, "14400");
-  EXPECT_EQ(session.errorCorrected, 1);
+  EXPECT_TRUE(session.errorCorrected);
   EXPECT_EQ(session.logonTime, "10:05");
   EXPECT_EQ(session.minutesLeft, 60);
   EXPECT_EQ(session.userAlias, "JR");
@@ -46,7 +46,7 @@ TEST_F(UserinfoTest, ReadsOverTheDoorSysBesideItAndWritesOnlyItself) {
   EXPECT_EQ(session.city, "Springfield");
   EXPECT_EQ(session.comPort, 1);
   EXPECT_EQ(session.nodeNumber, 4);
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_TRUE(session.ansiEnabled);
 }
 
 TEST_F(UserinfoTest, SpeedOverABadDoorSysPortIsARemoteRunOnPortZero) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "terminal/screen_save.h"
 #include "terminal/status_line.h"
@@ -48,14 +48,14 @@ TEST_F(ChatTest, ChatOverMidnightGivesTheMinutesBackAndTheCallersEscIsText) {
 }
 
 TEST_F(ChatTest, ChatShownLocallyWithTheDisplayOffIsClearedAfterwards) {
-  session.localDisplay = 0;
+  session.localDisplay = false;
   fake.LocalKey(kF10Key);
   fake.LocalKey(kEscKey, 1);
   fake.CallerSends("\r", 2);
   fake.CallerSends("x", 3);
   WaitHotKey();
   EXPECT_EQ(kernel.inputResult, "x");
-  EXPECT_EQ(session.localDisplay, 0);
+  EXPECT_FALSE(session.localDisplay);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(fake.Screen().RowText(row), "") << row;
 }
 

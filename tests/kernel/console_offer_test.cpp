@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "tests/support/door_test.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "tests/kernel/remote_caller.h"
 
@@ -130,7 +130,7 @@ TEST_F(InputTest, CallerBytesNeverActAsSysopKeys) {
   GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
   EXPECT_EQ(kernel.inputResult, "HDCB");
   EXPECT_EQ(session.sysopAdjustMinutes, 0);
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
   EXPECT_EQ(fake.sent.find("CHAT"), std::string::npos);
 }
 
@@ -170,7 +170,7 @@ TEST_F(InputTest, NoKeyIsLostInAFloodOrWhenBothSidesType) {
 }
 
 TEST_F(InputTest, SysopTypesAndEditsInALocalSession) {
-  session.localMode = 1;
+  session.localMode = true;
   for (const char* key : {"o", "x", "\b", "k", "\r"}) fake.LocalKey(key);
   ReadLine();
   EXPECT_EQ(kernel.inputResult, "ok");

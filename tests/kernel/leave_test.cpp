@@ -3,9 +3,9 @@
 #include <string>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/files.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "tests/support/door_test.h"
 
@@ -20,10 +20,10 @@ class LeaveTest : public DoorTest {
     session.doorTitle = "Tallymo!";
     session.configBbsName = " Harbour Lights ";  // 14 characters once trimmed
     session.dropFileType = kChainTxt;
-    session.localMode = 0;
-    session.localDisplay = 0;
-    session.graphicsTerminal = 0;
-    session.ansiEnabled = 0;
+    session.localMode = false;
+    session.localDisplay = false;
+    session.graphicsTerminal = false;
+    session.ansiEnabled = false;
     kernel.serialOpened = true;
   }
   std::string Leave(const std::string& mode) {
@@ -57,7 +57,7 @@ TEST_F(LeaveTest, LongTitleGetsIndentOne) {
 }
 
 TEST_F(LeaveTest, GraphicsTerminalIsCentredByPrintAt) {
-  session.graphicsTerminal = -1;
+  session.graphicsTerminal = true;
   EXPECT_EQ(Leave("Y"), "\r\n" + Esc("[2;26f") + "Thank you for using Tallymo!" + Esc("[0m") +
                             "\r\n\r\n" + Esc("[4;19f") +
                             "Please wait while Harbour Lights reloads." + Esc("[0m") +
@@ -76,7 +76,7 @@ TEST_F(LeaveTest, LocalCommandWritesNothingBack) {
   SetCommandLine({"LOCAL"});
   session.dropFileType = kDoorSys;
   session.dropFilePath = session.dropFilePathAsWritten = "DOOR.SYS";
-  session.localMode = 1;
+  session.localMode = true;
   EXPECT_EQ(Leave("Y"), "");
   EXPECT_FALSE(FileExists("DOOR.SYS"));
   EXPECT_NE(fake.Screen().Dump().find("\nReturning you to DOS"), std::string::npos);
@@ -86,7 +86,7 @@ TEST_F(LeaveTest, LocalCommandWritesNothingBack) {
 TEST_F(LeaveTest, LocalDropFileSessionWritesBackButKeepsLink) {
   session.dropFileType = kDoorSys;
   session.dropFilePath = session.dropFilePathAsWritten = "DOOR.SYS";
-  session.localMode = 1;
+  session.localMode = true;
   Leave("N");
   EXPECT_TRUE(FileExists("DOOR.SYS"));
   EXPECT_EQ(fake.closes, 0);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "tests/kernel/remote_caller.h"
 
@@ -41,7 +41,7 @@ TEST_F(PromptsTest, PressEnterOnAPositioningTerminalComesBackToTheCursor) {
 }
 
 TEST_F(PromptsTest, PressEnterOnAPlainTerminalPrintsOnTheNextLine) {
-  session.graphicsTerminal = 0;
+  session.graphicsTerminal = false;
   PlaceCursor(10, 5);
   fake.CallerSends("x");
   PressEnter();
@@ -65,7 +65,7 @@ TEST_F(PromptsTest, PressEnterOrExitReturnsTheKeyAsTyped) {
 }
 
 TEST_F(PromptsTest, PressEnterOrExitOnAPlainTerminal) {
-  session.graphicsTerminal = 0;
+  session.graphicsTerminal = false;
   PlaceCursor(10, 1);
   fake.CallerSends("\r");
   PressEnterOrExit();
@@ -82,7 +82,7 @@ TEST_F(PromptsTest, SysopKeysWorkWhileAPromptWaits) {
   fake.CallerSends("\r", 1);
   PressEnter();
   EXPECT_EQ(session.sysopAdjustMinutes, -5);
-  EXPECT_EQ(session.localDisplay, 0);
+  EXPECT_FALSE(session.localDisplay);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "tests/support/door_test.h"
 
@@ -15,7 +15,7 @@ class RemoteCallerTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    BeAnsiCaller(-1);
+    BeAnsiCaller(true);
     session.comPort = 1;
     session.keyboardTimeout = 240;
     session.userName = "JOHN CALLER";
@@ -36,7 +36,7 @@ class RemoteCallerTest : public DoorTest {
 
   // A DOOR.SYS session, so that ending the door writes a drop file in the test directory.
   void UseDoorSys() {
-    session.dropFileType = 3;
+    session.dropFileType = kDoorSys;
     session.dropFilePath = dir + "/DOOR.SYS";
     session.dropFilePathAsWritten = session.dropFilePath;
     session.comPortText = "COM1:";

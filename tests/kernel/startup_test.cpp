@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "tests/support/door_test.h"
 
@@ -59,15 +59,15 @@ TEST_F(StartupTest, LocalCommandBuildsTestSession) {
   EXPECT_EQ(session.configBbsName, "Local");
   EXPECT_EQ(session.comPort, 1);
   EXPECT_EQ(session.nodeNumber, 1);
-  EXPECT_EQ(session.localMode, 1);
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localMode);
+  EXPECT_TRUE(session.localDisplay);
   EXPECT_EQ(session.logonTime, "14:05");
   EXPECT_EQ(session.logonMinute, 845);
   EXPECT_EQ(session.lastDateOn, "031296");
   EXPECT_EQ(session.connectSpeed, "LOCAL");
   EXPECT_EQ(session.portSpeed, "LOCAL");
-  EXPECT_EQ(session.graphicsTerminal, -1);
-  EXPECT_EQ(session.ansiEnabled, -1);
+  EXPECT_TRUE(session.graphicsTerminal);
+  EXPECT_TRUE(session.ansiEnabled);
   EXPECT_EQ(session.dropFileType, kNoDropFile);
   EXPECT_EQ(session.doorStartMinute, 845);
   EXPECT_EQ(kernel.lastActivitySecond, 14 * 3600 + 5 * 60 + 9);
@@ -85,7 +85,7 @@ TEST_F(StartupTest, ConfigAndDoorSysStartRemoteCaller) {
   EXPECT_EQ(session.dropFileType, kDoorSys);
   EXPECT_EQ(session.userName, "JOHN SMITH");
   EXPECT_EQ(session.firstName, "JOHN");
-  EXPECT_EQ(session.localMode, 0);
+  EXPECT_FALSE(session.localMode);
   EXPECT_EQ(fake.opens, 1);
   EXPECT_EQ(fake.lastOpen.port, 2);
   EXPECT_FALSE(fake.lastOpen.fossil);
@@ -100,7 +100,7 @@ TEST_F(StartupTest, ConfigAndDoorSysStartRemoteCaller) {
 
 TEST_F(StartupTest, LocalDropFileNeverOpensLink) {
   StartRemote({"tallymo.cfg"}, "LOCAL");
-  EXPECT_EQ(session.localMode, 1);
+  EXPECT_TRUE(session.localMode);
   EXPECT_EQ(fake.opens, 0);
   EXPECT_FALSE(kernel.serialOpened);
   EXPECT_FALSE(kernel.carrierTrapArmed);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dropfile/dropfile.h"
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "tests/support/door_test.h"
 
 namespace {
@@ -125,7 +125,7 @@ TEST_F(StartupWordsTest, ByteOrderMarksAreSkipped) {
   Start({"tallymo.cfg"});
   EXPECT_EQ(session.dropFilePath, "DOOR.SYS");
   EXPECT_EQ(session.comPort, 2);
-  EXPECT_EQ(session.localMode, 0);
+  EXPECT_FALSE(session.localMode);
   EXPECT_EQ(fake.opens, 1);
 }
 
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StartupWordsTest, LocalWordStillMakesALinkRunLocal) {
   Start({"LOCAL", "-STDIO"});
-  EXPECT_EQ(session.localMode, 1);
+  EXPECT_TRUE(session.localMode);
   EXPECT_EQ(fake.opens, 0);
 }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "tests/kernel/remote_caller.h"
 
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Arrows, ArrowKeyTest,
 
 struct FlagCase {
   const std::string* key;
-  int16_t DoorSession::*flag;
+  bool DoorSession::*flag;
   int helpColumn;  // where the help line shows Y or N for it
 };
 
@@ -65,10 +65,10 @@ class FlagKeyTest : public SysopKeysTest, public ::testing::WithParamInterface<F
 TEST_P(FlagKeyTest, TogglesAndShowsTheHelpLine) {
   const FlagCase& c = GetParam();
   struct Step {
-    int16_t before, after;
+    bool before, after;
     char shown;
   };
-  for (Step step : {Step{-1, 0, 'N'}, Step{0, -1, 'Y'}, Step{3, -1, 'Y'}}) {
+  for (Step step : {Step{true, false, 'N'}, Step{false, true, 'Y'}}) {
     session.*c.flag = step.before;
     terminal.helpLineShown = 1;
     RunSysopKey(*c.key);
@@ -95,7 +95,7 @@ TEST_F(SysopKeysTest, HomeSwapsStatusAndHelp) {
 TEST_F(SysopKeysTest, F9SwitchesTheLocalDisplayBothWays) {
   fake.Screen().Write("the menu");
   RunSysopKey(kF9Key);
-  EXPECT_EQ(session.localDisplay, 0);
+  EXPECT_FALSE(session.localDisplay);
   const ConsoleScreen& screen = fake.Screen();
   EXPECT_EQ(screen.RowText(1), "");
   EXPECT_EQ(screen.RowText(25), "");
@@ -107,7 +107,7 @@ TEST_F(SysopKeysTest, F9SwitchesTheLocalDisplayBothWays) {
   EXPECT_NE(fake.sent.find("unseen"), std::string::npos);
 
   RunSysopKey(kF9Key);
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
   EXPECT_EQ(screen.WindowBottom(), 23);
   EXPECT_TRUE(screen.Grid().cursorVisible);
   EXPECT_NE(screen.RowText(24).find("JOHN CALLER"), std::string::npos);
@@ -123,7 +123,7 @@ TEST_F(SysopKeysTest, F8DropsTheCallerWithTheFarewell) {
 }
 
 struct NextFlagCase {
-  int16_t dropFileType;
+  DropFileType dropFileType;
   const std::string* key;
   const char* before;
   const char* after;
@@ -138,12 +138,14 @@ TEST_P(NextFlagTest, TogglesOnlyForPcboardFormats) {
   EXPECT_EQ(session.sysopNextFlag, GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, NextFlagTest,
-    ::testing::Values(NextFlagCase{1, &kAltXKey, " ", "X"}, NextFlagCase{1, &kAltXKey, "X", " "},
-                      NextFlagCase{2, &kAltNKey, " ", "N"}, NextFlagCase{2, &kAltNKey, "N", " "},
-                      NextFlagCase{2, &kAltNKey, "X", "N"}, NextFlagCase{3, &kAltXKey, " ", " "},
-                      NextFlagCase{6, &kAltNKey, " ", " "}));
+INSTANTIATE_TEST_SUITE_P(Types, NextFlagTest,
+                         ::testing::Values(NextFlagCase{kPcboardSys, &kAltXKey, " ", "X"},
+                                           NextFlagCase{kPcboardSys, &kAltXKey, "X", " "},
+                                           NextFlagCase{kUsersSys, &kAltNKey, " ", "N"},
+                                           NextFlagCase{kUsersSys, &kAltNKey, "N", " "},
+                                           NextFlagCase{kUsersSys, &kAltNKey, "X", "N"},
+                                           NextFlagCase{kDoorSys, &kAltXKey, " ", " "},
+                                           NextFlagCase{kDorinfoDef, &kAltNKey, " ", " "}));
 
 TEST_F(SysopKeysTest, EscEndsOnlyAChatAndF10StartsNoSecondChat) {
   EXPECT_FALSE(RunSysopKey(kEscKey));

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/process_signals.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "tests/kernel/remote_caller.h"
 
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, PortRefreshTest,
                                            RefreshCase{200, 6}));
 
 TEST_F(WatchTest, LocalSessionIsNeverRefreshed) {
-  session.localMode = 1;
+  session.localMode = true;
   WaitHotKey(200);
   EXPECT_EQ(fake.opens + fake.closes, 0);
 }
@@ -178,7 +178,7 @@ TEST_F(WatchTest, CarrierLossIsNotTakenWhileDisarmedNorAfterRearming) {
 
 TEST_F(WatchTest, CarrierLostWithTheDisplayOffShowsNothingLocally) {
   UseDoorSys();
-  session.localDisplay = 0;
+  session.localDisplay = false;
   fake.Screen().Write("before");
   ExpectExit([] { CarrierLost(); });
   EXPECT_EQ(fake.Screen().RowText(1), "before");

@@ -3,10 +3,10 @@
 
 #include <functional>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "poll/ballot.h"
 #include "pollfiles/poll_lock.h"
+#include "session/session.h"
 #include "tests/poll/poll_fixture.h"
 
 namespace {
@@ -115,13 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BallotFilesTest, LocalDisplaySettingReplacesTheStartUpValue) {
-  session.localDisplay = -1;
+  session.localDisplay = true;
   WriteFile("ldisplay.dat", "0\r\n");
   ReadLocalDisplaySetting();
-  EXPECT_EQ(session.localDisplay, 0);
+  EXPECT_FALSE(session.localDisplay);
   WriteFile("ldisplay.dat", "-1\n");
   ReadLocalDisplaySetting();
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
 }
 
 TEST_F(BallotFilesTest, LogonRecordIsAppendedByteExact) {

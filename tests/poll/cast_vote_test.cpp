@@ -1,8 +1,8 @@
 #include <optional>
 
-#include "dropfile/session.h"
 #include "poll/ballot.h"
 #include "pollfiles/poll_lock.h"
+#include "session/session.h"
 #include "tests/poll/poll_fixture.h"
 
 namespace {

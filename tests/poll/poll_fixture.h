@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "poll/ballot.h"
+#include "session/session.h"
 #include "tests/support/door_process.h"
 #include "tests/support/door_test.h"
 
@@ -37,7 +37,7 @@ class PollTest : public DoorTest {
 
   // The session a remote caller has once the start-up is done, the ballot loaded.
   void BeRemoteCaller(const std::string& name) {
-    BeAnsiCaller(-1);
+    BeAnsiCaller(true);
     session.keyboardTimeout = 240;
     session.userName = name;
     session.nodeNumber = 1;

@@ -1,12 +1,12 @@
 #include <map>
 #include <optional>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
 #include "platform/files.h"
 #include "poll/ballot.h"
 #include "poll/local_logon.h"
 #include "pollfiles/poll_lock.h"
+#include "session/session.h"
 #include "tests/poll/poll_fixture.h"
 
 namespace {
@@ -137,10 +137,19 @@ TEST_F(PollFlowTest, LocalDisplayOffLeavesANoticeOnTheLocalScreen) {
   WriteFile("ldisplay.dat", "0\r\n");
   fake.CallerSends("q");
   RunDoor();
-  EXPECT_EQ(session.localDisplay, 0);
+  EXPECT_FALSE(session.localDisplay);
   ConsoleScreen& screen = fake.Screen();
   EXPECT_EQ(screen.RowText(2), "Local Display Toggled Off.");
   EXPECT_EQ(screen.RowText(3), "John Q Public is currently in the door at 03-12-1996 and 14:05:09");
+}
+
+// Only -1 shows the session: a 1 blanks the local screen as 0 does, as tallyset reads it.
+TEST_F(PollFlowTest, LocalDisplayOfOneIsOff) {
+  WriteFile("ldisplay.dat", "1\r\n");
+  fake.CallerSends("q");
+  RunDoor();
+  EXPECT_FALSE(session.localDisplay);
+  EXPECT_EQ(fake.Screen().RowText(2), "Local Display Toggled Off.");
 }
 
 // Where a key wait reaches its own 240-second limit (the sysop's key at 200 seconds keeps
@@ -192,7 +201,7 @@ TEST_F(LocalSessionTest, TypedLogonNameIsTrimmedAndUpperCased) {
   Type("  john smith \r");
   Type("cxv2xq");
   RunDoor();
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
   EXPECT_EQ(session.userName, "JOHN SMITH");
   EXPECT_EQ(FileLines("voters.dat").back(), "JOHN SMITH");
   EXPECT_EQ(FileLines("tallymo.log")[1].substr(0, 30), "JOHN SMITH enter the game on 0");
@@ -204,7 +213,7 @@ TEST_F(LocalSessionTest, LocalAfterTheConfigurationPathIsTheLocalTestToo) {
   Type("ann\rcxq");
   RunDoor();
   EXPECT_EQ(session.userName, "ANN");
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
 }
 
 TEST_F(LocalSessionTest, NoKeyboardEndsTheLogonPromptInsteadOfWaitingForever) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/session.h"
 #include "platform/files.h"
 #include "poll/ballot.h"
+#include "session/session.h"
 #include "tests/poll/poll_fixture.h"
 
 namespace {
@@ -342,7 +342,7 @@ TEST_F(PollTest, ShippedDoorDirectoryIsReady) {
   LoadBallot();
   ReadLocalDisplaySetting();
   EXPECT_GE(ballot.pictureCount, 3);
-  EXPECT_EQ(session.localDisplay, -1);
+  EXPECT_TRUE(session.localDisplay);
   for (int n = 1; n <= 10; ++n) EXPECT_EQ(ballot.tallies[n], 0);
   for (int n = 1; n <= ShownPictures(); ++n) {
     EXPECT_TRUE(FileExists(kDoorDir + "/" + Trim(ballot.fileNames[n]))) << ballot.fileNames[n];

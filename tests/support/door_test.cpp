@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "dropfile/session.h"
 #include "kernel/door_directory_rule.h"
 #include "kernel/kernel.h"
 #include "poll/ballot.h"
 #include "pollfiles/poll_files.h"
+#include "session/session.h"
 #include "terminal/output.h"
 
 void DoorTest::SetUp() {
@@ -34,11 +34,11 @@ void DoorTest::TearDown() {
   if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir;
 }
 
-void DoorTest::BeAnsiCaller(int16_t localDisplay) {
-  session.localMode = 0;
+void DoorTest::BeAnsiCaller(bool localDisplay) {
+  session.localMode = false;
   session.localDisplay = localDisplay;
-  session.graphicsTerminal = -1;
-  session.ansiEnabled = -1;
+  session.graphicsTerminal = true;
+  session.ansiEnabled = true;
 }
 
 void DoorTest::WriteFile(const std::string& name, const std::string& bytes) {

@@ -15,8 +15,8 @@ class DoorTest : public ::testing::Test {
   void TearDown() override;
 
   // The session of a remote caller whose terminal takes ANSI positioning and colour, with
-  // the sysop's local display on (-1) or off (0).
-  void BeAnsiCaller(int16_t localDisplay);
+  // the sysop's local display on or off.
+  void BeAnsiCaller(bool localDisplay);
 
   // Writes a file in the door directory (bytes as given).
   void WriteFile(const std::string& name, const std::string& bytes);

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "tests/support/door_test.h"
 
@@ -19,7 +19,7 @@ class FileDisplayTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    BeAnsiCaller(0);
+    BeAnsiCaller(false);
     session.minutesRemaining = 60;  // the paging prompt's key wait checks the time left
   }
   // A screen file of `count` lines "line1", "line2", ...
@@ -81,7 +81,7 @@ TEST_F(FileDisplayTest, OtherAnswerClearsAndShowsTheNextPage) {
 
 TEST_F(FileDisplayTest, CursorAnimatedFileGoesAsOneBlock) {
   WriteFile("anim.rip", "ab\r\n\x1b[s\x1b[5Cx\r\ncd\r\n");
-  session.localDisplay = -1;
+  session.localDisplay = true;
   DisplayTextFile("anim.rip");
   ASSERT_EQ(fake.sends.size(), 2u);
   EXPECT_EQ(fake.sends[0], kHome);
@@ -91,8 +91,8 @@ TEST_F(FileDisplayTest, CursorAnimatedFileGoesAsOneBlock) {
 }
 
 TEST_F(FileDisplayTest, LocalCopyOfAScreenFile) {
-  session.localMode = 1;
-  session.localDisplay = -1;
+  session.localMode = true;
+  session.localDisplay = true;
   WriteNumberedFile("vote9.rip", 3);
   DisplayTextFile("  vote9.rip  ");
   EXPECT_EQ(fake.sent, "");
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, RawFileTest,
                                            BlockCase{512, {256, 256}}));
 
 TEST_F(FileDisplayTest, RawFileDiscardsSysopKeysAndRestoresTheWindow) {
-  session.localDisplay = -1;
+  session.localDisplay = true;
   WriteFile("pic.rip", std::string(300, 'x'));
   fake.LocalKey("a");
   fake.LocalKey("b");

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "session/session.h"
 #include "tests/support/door_test.h"
 
 namespace {
@@ -25,7 +25,7 @@ class OutputTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    BeAnsiCaller(0);
+    BeAnsiCaller(false);
   }
   // Text in 7 on 0 at row 1, column 1 with markup on.
   void PrintMarked(const std::string& text, int16_t blink = 0) {
@@ -34,7 +34,7 @@ class OutputTest : public DoorTest {
 };
 
 TEST_F(OutputTest, PressEnterPromptIsSentByteExact) {
-  session.localDisplay = -1;
+  session.localDisplay = true;
   PrintAt(" Press (%}ENTER}) to Continue ", 7, 0, 0, 0, 5, 10, 0, 0, 0, 1);
   EXPECT_EQ(fake.sent, Esc("[5;10f") + kWhite + " Press (" + kReset + kBright + kBrightBlink +
                            "ENTER" + kReset + kWhite + ") to Continue " + kReset);
@@ -145,7 +145,7 @@ TEST_F(OutputTest, ZeroRowAndColumnContinueAtTheCursor) {
 }
 
 TEST_F(OutputTest, PlainTerminalGetsPlainTextOnly) {
-  session.graphicsTerminal = 0;
+  session.graphicsTerminal = false;
   PrintAt(" Press (%}ENTER}) to Continue ", 7, 0, 1, 1, 5, 10, 0, 0, 0, 1);
   EXPECT_EQ(fake.sent, " Press (ENTER) to Continue \a");
   fake.sent.clear();
@@ -154,15 +154,15 @@ TEST_F(OutputTest, PlainTerminalGetsPlainTextOnly) {
 }
 
 TEST_F(OutputTest, NoColourWhenAnsiIsOff) {
-  session.ansiEnabled = 0;
+  session.ansiEnabled = false;
   PrintAt("@Hi@", 12, 4, 1, 0, 2, 3, 0, 0, 0, 1);
   EXPECT_EQ(fake.sent, Esc("[2;3f") + "Hi" + kReset);
   EXPECT_EQ(ColourSequences(12, 4), std::make_pair(Esc("[1;37;"), std::string("40m")));
 }
 
 TEST_F(OutputTest, CaseConversionAndLocalCall) {
-  session.localMode = 1;
-  session.localDisplay = -1;
+  session.localMode = true;
+  session.localDisplay = true;
   PrintAt("MiXed", 7, 0, 0, 1, 1, 1, 0, 0, 1, 0);
   PrintAt("MiXed", 7, 0, 0, 1, 2, 1, 0, 0, -1, 0);
   EXPECT_EQ(fake.sent, "");
@@ -233,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, ClearScreenTest,
                                            ClearCase{31, "47m"}, ClearCase{40, "40m"}));
 
 TEST_F(OutputTest, ClearScreenOnPlainTerminalSendsFormFeedAndClearsLocally) {
-  session.graphicsTerminal = 0;
-  session.localDisplay = -1;
+  session.graphicsTerminal = false;
+  session.localDisplay = true;
   fake.Screen().Write("old text");
   ClearScreen(1);
   EXPECT_EQ(fake.sent, "\f");
@@ -277,8 +277,8 @@ TEST_F(OutputTest, ClearToEndOfLineRemoteMovesCursorThere) {
 }
 
 TEST_F(OutputTest, ClearToEndOfLineLocalKeepsCursorAndWindow) {
-  session.localMode = 1;
-  session.localDisplay = -1;
+  session.localMode = true;
+  session.localDisplay = true;
   PrintAt("row twenty-two", 7, 0, 0, 0, 22, 1, 0, 0, 0, 0);
   PrintAt("row twenty-three", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
   terminal.cursorRow = 4;

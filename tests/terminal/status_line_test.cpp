@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dropfile/session.h"
+#include "session/session.h"
 #include "terminal/output.h"
 #include "terminal/screen_save.h"
 #include "tests/support/door_test.h"
@@ -29,20 +29,20 @@ class StatusLineTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     fake.SetTime(1996, 3, 12, 14, 5, 9);
-    session.localDisplay = -1;
-    session.localMode = 0;
+    session.localDisplay = true;
+    session.localMode = false;
     session.nodeNumber = 7;
     session.connectSpeed = "14400";
-    session.errorCorrected = -1;
+    session.errorCorrected = true;
     session.userName = "JOHN DOE";
     session.doorTitle = "Tallymo ";
     session.doorVersion = "1.0";
-    session.dropFileType = 3;
+    session.dropFileType = kDoorSys;
     session.logonTime = "13:50";
     session.logonMinute = 13 * 60 + 50;
     session.doorStartMinute = 14 * 60;
     session.minutesLeft = 60;
-    session.graphicsTerminal = -1;
+    session.graphicsTerminal = true;
     session.lastDateOn = "03-11-96";
     session.securityLevel = 110;
     session.timesOn = 5;
@@ -87,9 +87,10 @@ TEST_F(StatusLineTest, DrawsBothStatusRows) {
 
 TEST_F(StatusLineTest, RowFactsThatDependOnTheSession) {
   session.nodeNumber = 12;
-  session.localMode = 1;  // no "E" on a local call
-  session.graphicsTerminal = 0;
-  session.dropFileType = 1;
+  session.localMode = true;  // no "E" on a local call
+  session.graphicsTerminal = false;
+  session.dropFileType = kPcboardSys;
+  session.carriesNextFlag = true;  // as reading PCBOARD.SYS records it
   session.sysopNextFlag = "N";
   session.userName = std::string(40, 'U');
   UpdateStatusLine();
@@ -144,7 +145,7 @@ class TimeCounterTest : public StatusLineTest, public ::testing::WithParamInterf
 
 TEST_P(TimeCounterTest, Counters) {
   const CounterCase& c = GetParam();
-  session.localDisplay = 0;
+  session.localDisplay = false;
   fake.SetTime(1996, 3, 12, c.hour, c.minute, 30);
   session.doorStartMinute = c.doorStart;
   session.logonMinute = c.logon;
@@ -167,10 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusLineTest, HelpLineForPcboardTypes) {
-  session.dropFileType = 1;
-  session.printerOn = -1;
-  session.pageBellOn = 0;
-  session.callerAlarmOn = -1;
+  session.dropFileType = kPcboardSys;
+  session.carriesNextFlag = true;  // as reading PCBOARD.SYS records it
+  session.printerOn = true;
+  session.pageBellOn = false;
+  session.callerAlarmOn = true;
   ToggleHelpLine();
   EXPECT_EQ(terminal.helpLineShown, 1);
   EXPECT_EQ(Screen().RowText(24),
@@ -196,7 +198,7 @@ TEST_F(StatusLineTest, HelpLineForOtherTypesAndBackToFreshStatus) {
 }
 
 TEST_F(StatusLineTest, HelpLineStateMovesWithTheDisplayOff) {
-  session.localDisplay = 0;
+  session.localDisplay = false;
   ToggleHelpLine();
   EXPECT_EQ(terminal.helpLineShown, 1);
   EXPECT_EQ(Screen().Grid(), ConsoleScreen().Grid());

@@ -8,9 +8,32 @@
 #include <string>
 #include <vector>
 
+// The drop-file format a session was read from, by its number.
+enum DropFileType : int16_t {
+  kNoDropFile = 0,
+  kPcboardSys = 1,
+  kUsersSys = 2,
+  kDoorSys = 3,
+  kCallinfoBbs = 4,
+  kChainTxt = 5,
+  kDorinfoDef = 6,
+  kSfdoorsDat = 7,
+  kUserinfoDat = 8,
+  kGtuserBbs = 9,
+  kTribbsSys = 10,
+  kDoor32Sys = 11,
+};
+
+// The kind of link a DOOR32.SYS names, by its number there. A number outside these is
+// held as read, for the diagnostic that refuses it.
+enum class CommType : int16_t { kLocal = 0, kSerial = 1, kTelnet = 2 };
+
 struct DoorSession {
   // Drop-file bookkeeping.
-  int16_t dropFileType = 0;
+  DropFileType dropFileType = kNoDropFile;
+  // The format hands the sysop's next-step mark back to the BBS, so the status rows show
+  // it: recorded when the drop file is read.
+  bool carriesNextFlag = false;
   std::string dropFilePath;           // trimmed, upper-cased, tokens expanded: for recognition
   std::string dropFilePathAsWritten;  // the same in the configuration file's own letter case
   std::map<int, std::string> keptLines;
@@ -50,18 +73,22 @@ struct DoorSession {
   // Connection and node.
   int16_t comPort = 0;
   std::string comPortText, connectSpeed, portSpeed;
-  int16_t dataBits = 0, nodeNumber = 0, localMode = 0, errorCorrected = 0;
+  int16_t dataBits = 0, nodeNumber = 0;
+  bool localMode = false;       // no caller on a link: a LOCAL test or a local logon
+  bool errorCorrected = false;  // the caller's modem corrects errors (the status row's E)
   // The node the host named with -N<n>; -1 when it named none. It is the session's node
   // (see SessionNode) while nodeNumber stays as read, for the drop file's write-back.
   int32_t hostNode = -1;
-  // DOOR32.SYS names the link itself: 0 local, 1 serial, 2 telnet, and its handle.
-  int16_t commType = 0;
+  // DOOR32.SYS names the link itself, and its handle.
+  CommType commType = CommType::kLocal;
   int32_t commHandle = 0;
 
   // Screen, terminal and sysop flags.
-  int16_t localDisplay = 0, printerOn = 0, pageBellOn = 0, callerAlarmOn = 0;
+  bool localDisplay = false;  // the sysop's screen shows the session
+  bool printerOn = false, pageBellOn = false, callerAlarmOn = false;
   std::string sysopNextFlag, pcbNodeFlag, languageExt;
-  int16_t ansiEnabled = 0, graphicsTerminal = 0;
+  bool ansiEnabled = false;       // the caller takes ANSI colour and positioning
+  bool graphicsTerminal = false;  // the caller's terminal draws RIPscrip
   std::string graphicsMode;
 
   // Time, in minutes.

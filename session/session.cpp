@@ -1,4 +1,4 @@
-#include "dropfile/session.h"
+#include "session/session.h"
 
 DoorSession session;
 
