@@ -63,7 +63,7 @@ void Resume(const InterruptedPrompt& saved) {
   }
   terminal.cursorRow = saved.row;
   terminal.cursorColumn = saved.column;
-  PrintAt("", 15, 0, 0, 0, saved.row, saved.column, 0, 0, 0, 0);
+  PrintAt("", {.foreground = Colour::White, .row = saved.row, .column = saved.column});
   kernel.inputResult = saved.text;
   kernel.suppressInputNewline = saved.suppressNewline;
 }
@@ -75,27 +75,34 @@ void PlaceLocalCursor() {
 void ChatLines() {
   PlaceLocalCursor();
   while (kernel.inputResult != kEscKey) {
-    GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    GetInput({.echoForeground = Colour::LightGreen,
+              .autoReturn = true,
+              .echo = true,
+              .promptForeground = Colour::LightCyan});
     PlaceLocalCursor();
   }
 }
 
 struct CellColours {
-  int16_t foreground = 0, background = 0, blink = 0;
+  Colour foreground = Colour::Black, background = Colour::Black;
+  bool blink = false;
   bool operator==(const CellColours&) const = default;
 };
 
 CellColours ColoursOf(uint16_t cell) {
   unsigned attribute = cell >> 8;
   CellColours colours;
-  colours.foreground = static_cast<int16_t>(attribute & 15);
-  colours.background = static_cast<int16_t>((attribute >> 4) & 7);
-  colours.blink = (attribute & 0x80) ? 1 : 0;
+  colours.foreground = static_cast<Colour>(attribute & 15);
+  colours.background = static_cast<Colour>((attribute >> 4) & 7);
+  colours.blink = (attribute & 0x80) != 0;
   return colours;
 }
 
-void PrintRun(const std::string& text, const CellColours& colours, int16_t newline) {
-  PrintAt(text, colours.foreground, colours.background, colours.blink, 0, 0, 0, newline, 0, 0, 0);
+void PrintRun(const std::string& text, const CellColours& colours, bool newline) {
+  PrintAt(text, {.foreground = colours.foreground,
+                 .background = colours.background,
+                 .blink = colours.blink,
+                 .newline = newline});
 }
 
 }  // namespace
@@ -105,8 +112,10 @@ void SysopChat() {
   session.localDisplay = -1;
   InterruptedPrompt saved = Interrupt();
   ClearScreen(0);
-  PrintAt("Sysop CHAT active at " + ClockMinutes(), 15, 0, 0, 0, terminal.cursorRow,
-          terminal.cursorColumn, 1, 0, 0, 0);
+  PrintAt("Sysop CHAT active at " + ClockMinutes(), {.foreground = Colour::White,
+                                                     .row = terminal.cursorRow,
+                                                     .column = terminal.cursorColumn,
+                                                     .newline = true});
   int start = MinutesOfDay();
   kernel.chatActive = 1;
   terminal.cursorRow = 3;
@@ -114,8 +123,10 @@ void SysopChat() {
   ChatLines();
   kernel.inputResult.clear();
   NewLines(2);
-  PrintAt("Sysop CHAT ended at " + ClockMinutes(), 15, 0, 0, 0, terminal.cursorRow,
-          terminal.cursorColumn, 1, 0, 0, 0);
+  PrintAt("Sysop CHAT ended at " + ClockMinutes(), {.foreground = Colour::White,
+                                                    .row = terminal.cursorRow,
+                                                    .column = terminal.cursorColumn,
+                                                    .newline = true});
   int length = MinutesOfDay() - start;
   if (length < 0) length += kMinutesPerDay;
   // The minutes spent chatting are the sysop's, not the caller's.
@@ -136,7 +147,7 @@ void SysopChat() {
 void SysopShell() {
   InterruptedPrompt saved = Interrupt();
   NewLines(1);
-  PrintAt("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PrintAt("Sysop has exited to DOS ...", {.foreground = Colour::LightRed, .newline = true});
   NewLines(1);
   ConsoleScreen& local = Os().Screen();
   local.SetWindow(1, 25);
@@ -147,7 +158,8 @@ void SysopShell() {
   kernel.lastActivitySecond = SecondsOfDay();
   ClearScreen(0);
   NewLines(2);
-  PrintAt("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PrintAt("I'm back. Thanks for waiting!",
+          {.foreground = Colour::LightCyan, .newline = true, .centre = true});
   PressEnter();
   Resume(saved);
 }
@@ -187,13 +199,13 @@ void SendSavedRows(const std::array<uint16_t, 2000>& buffer) {
       if (colours == run) {
         text += character;
       } else {
-        PrintRun(text, run, 0);
-        PrintRun(character, colours, 0);
+        PrintRun(text, run, false);
+        PrintRun(character, colours, false);
         text.clear();
       }
       run = colours;
     }
-    PrintRun(text, run, row == 23 ? 0 : 1);
+    PrintRun(text, run, row != 23);
     text.clear();
   }
 }

@@ -22,7 +22,8 @@ constexpr int16_t kMaxTerminalKeyBytes = 16;
 struct InputCall {
   int16_t maxLength = 0;
   int32_t timeLimit = 0;
-  int16_t echoFg = 0, echoBg = 0, autoReturn = 0, echo = 0;
+  Colour echoForeground = Colour::Black, echoBackground = Colour::Black;
+  bool autoReturn = false, echo = false;
   int16_t entryColumn = 1;  // where the first line begins on screen
   int32_t entrySecond = 0;
   // Completed lines, each ending in the blank at which it was wrapped. There is no fixed
@@ -107,7 +108,7 @@ void EditBackspace(InputCall& call) {
   std::string& line = CurrentLine();
   ConsoleScreen& screen = Os().Screen();
   if (!line.empty()) {
-    if (call.echo == 1) {  // nothing was shown without echo, so nothing is erased
+    if (call.echo) {  // nothing was shown without echo, so nothing is erased
       int16_t row = terminal.cursorRow;
       int16_t column = static_cast<int16_t>(terminal.cursorColumn - 1);
       if (column < 1) {
@@ -138,13 +139,15 @@ void EditBackspace(InputCall& call) {
   int start = firstLine ? call.entryColumn : 1;
   terminal.cursorColumn = ClampColumn(static_cast<int>(line.size()) + start);
   if (terminal.cursorRow > 1) --terminal.cursorRow;
-  PrintAt("", 15, 0, 0, 0, terminal.cursorRow, terminal.cursorColumn, 0, 0, 0, 0);
+  PrintAt(
+      "",
+      {.foreground = Colour::White, .row = terminal.cursorRow, .column = terminal.cursorColumn});
 }
 
 // At column 80 the last word moves to the next line: it is erased at the end of this one
 // and printed again at the start of the next.
 void WrapAtLineEnd(InputCall& call) {
-  if (call.echo != 1 || terminal.cursorColumn < 80) return;
+  if (!call.echo || terminal.cursorColumn < 80) return;
   std::string& line = CurrentLine();
   size_t blank = line.rfind(' ');
   if (blank == std::string::npos) return;  // one long word runs on at column 80
@@ -154,9 +157,12 @@ void WrapAtLineEnd(InputCall& call) {
   call.wrapTotal += static_cast<int32_t>(headLength);
   terminal.cursorColumn = ClampColumn(static_cast<int>(headLength) + terminal.cursorColumn -
                                       static_cast<int>(line.size()));
-  PrintAt(std::string(tail.size(), ' '), call.echoFg, call.echoBg, 0, 0, terminal.cursorRow,
-          terminal.cursorColumn, 1, 0, 0, 0);
-  PrintAt(tail, call.echoFg, call.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  PrintAt(std::string(tail.size(), ' '), {.foreground = call.echoForeground,
+                                          .background = call.echoBackground,
+                                          .row = terminal.cursorRow,
+                                          .column = terminal.cursorColumn,
+                                          .newline = true});
+  PrintAt(tail, {.foreground = call.echoForeground, .background = call.echoBackground});
   line = tail;
 }
 
@@ -171,14 +177,15 @@ bool AcceptCharacter(InputCall& call, const std::string& remote, const std::stri
   const std::string& key = IsCharacter(local) ? local : remote;
   if (static_cast<unsigned char>(key[0]) > 127) return false;  // ignored silently
   kernel.lastActivitySecond = now;
-  if (call.maxLength > 0 && TypedLength(call) >= call.maxLength && call.autoReturn == 0) {
-    PrintAt("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // the caller hears the field is full
+  if (call.maxLength > 0 && TypedLength(call) >= call.maxLength && !call.autoReturn) {
+    PrintAt("", {.foreground = Colour::White, .bell = true});  // the caller hears the field is full
     return false;
   }
-  if (call.echo == 1) PrintAt(key, call.echoFg, call.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  if (call.echo)
+    PrintAt(key, {.foreground = call.echoForeground, .background = call.echoBackground});
   CurrentLine() += key;
   WrapAtLineEnd(call);
-  return call.maxLength > 0 && TypedLength(call) >= call.maxLength && call.autoReturn == 1;
+  return call.maxLength > 0 && TypedLength(call) >= call.maxLength && call.autoReturn;
 }
 
 void Finish(const InputCall& call) {
@@ -248,20 +255,22 @@ int16_t KeyCode(const std::string& key) {
   return static_cast<int16_t>(static_cast<uint16_t>(first + 256 * second));
 }
 
-void GetInput(int16_t maxLength, int32_t timeLimit, int16_t echoFg, int16_t echoBg,
-              int16_t autoReturn, const std::string& prompt, int16_t promptFg, int16_t promptBg,
-              int16_t promptRow, int16_t promptCol, int16_t echo) {
+void GetInput(const InputOptions& options) {
   InputCall call;
-  call.maxLength = maxLength;
-  call.timeLimit = timeLimit;
-  call.echoFg = echoFg;
-  call.echoBg = echoBg;
-  call.autoReturn = autoReturn;
-  call.echo = echo;
+  call.maxLength = options.maxLength;
+  call.timeLimit = options.timeLimit;
+  call.echoForeground = options.echoForeground;
+  call.echoBackground = options.echoBackground;
+  call.autoReturn = options.autoReturn;
+  call.echo = options.echo;
   Os().Screen().ShowCursor(true);
   kernel.inputResult.clear();
   call.entrySecond = kernel.lastActivitySecond = SecondsOfDay();
-  PrintAt(prompt, promptFg, promptBg, 0, 0, promptRow, promptCol, 0, 0, 0, 1);
+  PrintAt(options.prompt, {.foreground = options.promptForeground,
+                           .background = options.promptBackground,
+                           .row = options.promptRow,
+                           .column = options.promptColumn,
+                           .markup = true});
   call.entryColumn = terminal.cursorColumn;  // typing begins after the prompt
   while (RunPass(call) == PassEnd::kGoOn) {
   }

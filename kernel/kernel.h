@@ -10,6 +10,7 @@
 
 #include "base/fault.h"
 #include "platform/platform.h"
+#include "terminal/output.h"
 
 struct DropFileStop;
 
@@ -100,9 +101,21 @@ int16_t MinutesOfDay();  // the minute of the day now, 0..1439
 void PauseSeconds(double seconds);
 
 // --- input ---
-void GetInput(int16_t maxLength, int32_t timeLimit, int16_t echoFg, int16_t echoBg,
-              int16_t autoReturn, const std::string& prompt, int16_t promptFg, int16_t promptBg,
-              int16_t promptRow, int16_t promptCol, int16_t echo);
+// One wait for a line or a hot key; every field left out is off.
+struct InputOptions {
+  int16_t maxLength = 0;  // 0: no bound
+  int32_t timeLimit = 0;  // seconds until "-1" is the result; 0: none
+  Colour echoForeground = Colour::Black;
+  Colour echoBackground = Colour::Black;
+  bool autoReturn = false;  // a full field returns by itself (else the caller hears a bell)
+  bool echo = false;        // the typed text is shown on both sides
+  std::string prompt = "";  // with colour-code markup
+  Colour promptForeground = Colour::Black;
+  Colour promptBackground = Colour::Black;
+  int16_t promptRow = 0;  // 0: where the cursor is
+  int16_t promptColumn = 0;
+};
+void GetInput(const InputOptions& options);
 int16_t KeyCode(const std::string& key);
 void SysopChat();
 void SysopShell();

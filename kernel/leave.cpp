@@ -30,13 +30,15 @@ void SayGoodbye() {
   NewLines(1);
   std::string title = "Thank you for using ^" + session.doorTitle + "^";
   std::string titleIndent = centred ? "" : Indent("Thank you for using " + session.doorTitle);
-  PrintAt(titleIndent + title, 14, 0, 0, 0, 0, 0, 1, centred ? 1 : 0, 0, 1);
+  PrintAt(titleIndent + title,
+          {.foreground = Colour::Yellow, .newline = true, .centre = centred, .markup = true});
   NewLines(1);
   std::string bbs = Trim(session.configBbsName);
   std::string reload = "Please wait while |" + bbs + "| reloads.";
   std::string reloadIndent = centred ? "" : Indent("Please wait while " + bbs + " RELOADS.");
-  PrintAt(reloadIndent + reload, 11, 0, 0, 0, 0, 0, 0, centred ? 1 : 0, 0, 1);
-  PrintAt(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PrintAt(reloadIndent + reload,
+          {.foreground = Colour::LightCyan, .centre = centred, .markup = true});
+  PrintAt(" ", {.foreground = Colour::White, .newline = true});
 }
 
 // The last RIP screen's buttons would still send V, H or Q to the BBS after the door

@@ -15,7 +15,10 @@ bool Positioned() {
 // One key from either side, not echoed, ending without a line feed.
 void WaitForOneKey() {
   kernel.suppressInputNewline = 1;
-  GetInput(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  GetInput({.maxLength = 1,
+            .echoForeground = Colour::LightGreen,
+            .autoReturn = true,
+            .promptForeground = Colour::LightCyan});
 }
 
 struct CursorPosition {
@@ -38,13 +41,14 @@ void PressEnter() {
   if (terminal.cursorRow == 23) NewLines(1);
   if (!Positioned()) {
     if (terminal.cursorRow < 23) NewLines(1);
-    PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", {.foreground = Colour::White});
     WaitForOneKey();
     return;
   }
   CursorPosition back = CurrentCursor();
   ClearToEndOfLine(23, 1, 0);
-  PrintAt(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  PrintAt(" Press (%}ENTER}) to Continue ",
+          {.foreground = Colour::LightRed, .row = 23, .column = 1, .centre = true, .markup = true});
   WaitForOneKey();
   WipePromptRow(back);
 }
@@ -58,12 +62,13 @@ void PressEnterOrExit() {
   if (!atBottom) ClearToEndOfLine(23, 1, 0);
   if (!Positioned()) {
     if (terminal.cursorRow < 23) NewLines(1);
-    PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0, 0, 0, 1,
-            0, 0, 0);
+    PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
+            {.foreground = Colour::White, .newline = true});
     WaitForOneKey();
     return;
   }
-  PrintAt(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  PrintAt(" Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+          {.foreground = Colour::LightRed, .row = 23, .column = 1, .centre = true, .markup = true});
   WaitForOneKey();
   WipePromptRow(back);
 }

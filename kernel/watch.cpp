@@ -21,14 +21,16 @@ std::string TimeoutText(int16_t timeoutSeconds) {
 
 [[noreturn]] void KeyboardTimeout() {
   NewLines(2);
-  PrintAt(TimeoutText(session.keyboardTimeout), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  PrintAt(TimeoutText(session.keyboardTimeout),
+          {.foreground = Colour::LightRed, .bell = true, .newline = true, .centre = true});
   PauseSeconds(3);
   LeaveDoor("Y");
 }
 
 [[noreturn]] void TimeExpired() {
   NewLines(1);
-  PrintAt("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  PrintAt("Sorry, but your time has expired!",
+          {.foreground = Colour::LightRed, .bell = true, .newline = true, .centre = true});
   LeaveDoor("Y");
 }
 
@@ -127,7 +129,9 @@ void OpenCallerLink() {
   kernel.fossilStatus = static_cast<int16_t>(status);
   if (kernel.fossilStatus == kFossilPresent) return;
   ClearScreen(0);
-  PrintAt("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+  PrintAt(
+      "Fossil driver not initialized!",
+      {.foreground = Colour::LightRed, .blink = true, .row = 10, .newline = true, .centre = true});
   PauseSeconds(5);
 }
 

@@ -27,7 +27,8 @@ std::string FindFile(const std::string& fileName) {
   SysopDiagnostic("screen file " + (name.empty() ? std::string("(no name)") : name) +
                   ": not found");
   NewLines(1);
-  PrintAt("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  PrintAt("File not found!",
+          {.foreground = Colour::LightRed, .bell = true, .newline = true, .centre = true});
   terminalHooks.pauseSeconds(2);
   return "";
 }
@@ -77,7 +78,7 @@ void DisplayTextFile(const std::string& fileName) {
   OutputScope scope;
   std::string path = FindFile(fileName);
   if (!path.empty()) {
-    PrintAt("", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+    PrintAt("", {.foreground = Colour::White, .row = 1, .column = 1});
     std::optional<std::vector<std::string>> lines = ReadTextLines(path);
     if (!lines) throw Fault{kPathFileAccessError};
     if (IsCursorAnimated(*lines)) {

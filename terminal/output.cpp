@@ -18,14 +18,13 @@ const std::string kReset = "\x1b[0m";
 
 int outputDepth = 0;
 
-bool On(int16_t flag) {
-  return flag != 0;
+void ConvertCase(std::string& text, LetterCase letterCase) {
+  if (letterCase == LetterCase::Upper) text = UpperCase(text);
+  if (letterCase == LetterCase::Lower) text = LowerCase(text);
 }
 
-// Letters a-z / A-Z only: the PC character set above 127 passes unchanged.
-void ConvertCase(std::string& text, int16_t caseMode) {
-  if (caseMode == 1) text = UpperCase(text);
-  if (caseMode == -1) text = LowerCase(text);
+int16_t Number(Colour colour) {
+  return static_cast<int16_t>(colour);
 }
 
 int16_t Clamp(int16_t value, int16_t low, int16_t high) {
@@ -111,21 +110,21 @@ void ApplyBlink(std::string& coloured, int16_t foreground) {
   coloured[12] = '5';
 }
 
-void PrintAt(const std::string& text, int16_t foreground, int16_t background, int16_t blink,
-             int16_t bell, int16_t row, int16_t column, int16_t newline, int16_t centre,
-             int16_t caseMode, int16_t markup) {
+void PrintAt(const std::string& text, const PrintStyle& style) {
   OutputScope scope;
-  if (row != 0) terminal.cursorRow = row;
-  if (column != 0) terminal.cursorColumn = column;
+  if (style.row != 0) terminal.cursorRow = style.row;
+  if (style.column != 0) terminal.cursorColumn = style.column;
   std::string plain = text;
-  ConvertCase(plain, caseMode);
+  ConvertCase(plain, style.letterCase);
+  int16_t foreground = Number(style.foreground);
+  int16_t background = Number(style.background);
   std::string coloured = ColourPrefix(foreground, background) + plain;
-  if (On(blink)) ApplyBlink(coloured, foreground);
-  if (On(markup)) TranslateMarkup(coloured, plain, foreground, background, On(blink));
+  if (style.blink) ApplyBlink(coloured, foreground);
+  if (style.markup) TranslateMarkup(coloured, plain, foreground, background, style.blink);
 
   terminal.cursorRow = Clamp(terminal.cursorRow, 1, 23);
   terminal.cursorColumn = Clamp(terminal.cursorColumn, 1, 80);
-  if (centre == 1 && plain.size() <= 80) {
+  if (style.centre && plain.size() <= 80) {
     terminal.cursorColumn = static_cast<int16_t>(std::max<int>(1, (80 - plain.size()) / 2));
   }
 
@@ -139,12 +138,12 @@ void PrintAt(const std::string& text, int16_t foreground, int16_t background, in
     WriteLocalConsole(line);
   }
   if (session.localMode == 0) {
-    if (On(bell)) line += '\a';
+    if (style.bell) line += '\a';
     SendToCaller(line);
   }
   terminal.cursorColumn = static_cast<int16_t>(
       std::min<size_t>(80, static_cast<size_t>(terminal.cursorColumn) + plain.size()));
-  if (On(newline)) NewLines(1);
+  if (style.newline) NewLines(1);
   Os().Screen().SetColour(15, 0);
   scope.Done();
 }
@@ -204,9 +203,9 @@ void ClearToEndOfLine(int16_t row, int16_t column, int16_t background) {
     WriteLocalConsole(clearing);
   }
   if (session.localMode == 0) {
-    PrintAt("", 0, 0, 0, 0, row, column, 0, 0, 0, 0);
+    PrintAt("", {.row = row, .column = column});
     SendToCaller(clearing);
   }
-  PrintAt("", 0, 0, 0, 0, terminal.cursorRow, terminal.cursorColumn, 0, 0, 0, 0);
+  PrintAt("", {.row = terminal.cursorRow, .column = terminal.cursorColumn});
   scope.Done();
 }

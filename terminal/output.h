@@ -32,9 +32,45 @@ struct TerminalHooks {
 };
 extern TerminalHooks terminalHooks;
 
-void PrintAt(const std::string& text, int16_t foreground, int16_t background, int16_t blink,
-             int16_t bell, int16_t row, int16_t column, int16_t newline, int16_t centre,
-             int16_t caseMode, int16_t markup);
+// The sixteen PC text colours, numbered as the colour attribute holds them.
+enum class Colour : int16_t {
+  Black,
+  Blue,
+  Green,
+  Cyan,
+  Red,
+  Magenta,
+  Brown,
+  LightGrey,
+  DarkGrey,
+  LightBlue,
+  LightGreen,
+  LightCyan,
+  LightRed,
+  LightMagenta,
+  Yellow,
+  White,
+};
+
+// Letters a-z / A-Z only: the PC character set above 127 passes unchanged.
+enum class LetterCase : int8_t { AsGiven, Upper, Lower };
+
+// How PrintAt shows one text; every field left out is off (row and column 0: where the
+// cursor is).
+struct PrintStyle {
+  Colour foreground = Colour::Black;
+  Colour background = Colour::Black;
+  bool blink = false;
+  bool bell = false;  // the caller's terminal beeps after the text
+  int16_t row = 0;
+  int16_t column = 0;
+  bool newline = false;  // a line end after the text
+  bool centre = false;   // across the 80 columns, when the text fits
+  LetterCase letterCase = LetterCase::AsGiven;
+  bool markup = false;  // colour-code markup ("@a@" and friends) becomes colour spans
+};
+
+void PrintAt(const std::string& text, const PrintStyle& style);
 void ClearScreen(int16_t background);
 void NewLines(int16_t count);
 void ClearToEndOfLine(int16_t row, int16_t column, int16_t background);
