@@ -46,8 +46,8 @@ InterruptedPrompt Interrupt() {
 // hold: he gets it again as he was sent it, and the sysop his text copy.
 void RedrawRipScreen(const InterruptedPrompt& saved) {
   OutputScope scope;
-  if (session.localDisplay == -1) RestoreLocalRows(saved.localScreen);
-  if (session.localMode == 0) {
+  if (LocalDisplayOn()) RestoreLocalRows(saved.localScreen);
+  if (RemoteCall()) {
     terminal.callerScreen.clear();
     terminal.callerScreenWhole = true;
     SendToCaller(saved.callerScreen);

@@ -117,11 +117,13 @@ void EditBackspace(InputCall& call) {
       }
       terminal.cursorRow = row;
       terminal.cursorColumn = column;
-      if (session.localDisplay == -1) {
+      // The erase is not mirrored for the caller's picture: it is written at a cursor
+      // the mirror never saw moved.
+      if (LocalDisplayOn()) {
         screen.MoveCursor(row, column);
         screen.Write(" ");
       }
-      if (session.localMode == 0) {
+      if (RemoteCall()) {
         SendToCaller("\b \b");
         ServiceCarrierEvent();
       }

@@ -49,19 +49,15 @@ bool IsCursorAnimated(const std::vector<std::string>& lines) {
 void SendWhole(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line;
-  if (session.localDisplay == -1) WriteLocalConsole(text + "\r\n");
-  if (session.localMode == 0) SendToCaller(text + kNul);
+  Emit({.local = text + "\r\n", .remote = text + kNul});
   terminal.cursorRow = static_cast<int16_t>(lines.size());
 }
 
 void SendPaged(const std::vector<std::string>& lines) {
   int page = 1;
   for (const std::string& line : lines) {
-    if (session.localDisplay == -1) {
-      Os().Screen().SetColour(15, 0);
-      WriteLocalConsole(line + "\r\n");
-    }
-    if (session.localMode == 0) SendToCaller(line + kNul + "\r\n");
+    if (LocalDisplayOn()) Os().Screen().SetColour(15, 0);
+    Emit({.local = line + "\r\n", .remote = line + kNul + "\r\n"});
     ++terminal.cursorRow;
     terminal.cursorColumn = 1;
     if (++page <= kPageLines) continue;
@@ -100,10 +96,9 @@ void SendRawFile(const std::string& fileName) {
     screen.SetWindow(1, 25);
     for (std::string block = file.Read(kBlockSize); !block.empty(); block = file.Read(kBlockSize)) {
       Os().ReadLocalKey();  // the sysop's keys are not taken during a transfer
-      if (session.localDisplay == -1) WriteLocalConsole(block);
-      if (session.localMode == 0) SendToCaller(block);
+      Emit(block);
       // A caller who is gone gets nothing more: the rest of a large file is not read.
-      if (session.localMode == 0 && Os().SerialCarrierLost()) break;
+      if (RemoteCall() && Os().SerialCarrierLost()) break;
     }
     if (file.Failed()) throw Fault{kPathFileAccessError};
     screen.SetWindow(1, 23);

@@ -74,9 +74,29 @@ void OutputScope::Done() {
   if (--outputDepth == 0) terminalHooks.serviceCarrierEvent();
 }
 
-void WriteLocalConsole(const std::string& bytes) {
+void WriteLocalConsole(std::string_view bytes) {
   Os().Screen().Write(bytes);
   if (session.localMode != 0) CallerRipMirror().Append(bytes, false);  // the caller is here
+}
+
+bool LocalDisplayOn() {
+  return session.localDisplay == -1;
+}
+
+bool RemoteCall() {
+  return session.localMode == 0;
+}
+
+void Emit(const Emission& emission) {
+  if (LocalDisplayOn()) {
+    if (emission.localRow != 0) Os().Screen().MoveCursor(emission.localRow, emission.localColumn);
+    WriteLocalConsole(emission.local);
+  }
+  if (RemoteCall()) SendToCaller(emission.remote);
+}
+
+void Emit(std::string_view bytes) {
+  Emit({.local = bytes, .remote = bytes});
 }
 
 std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background) {
@@ -133,14 +153,10 @@ void PrintAt(const std::string& text, const PrintStyle& style) {
     line = PositionSequence(terminal.cursorRow, terminal.cursorColumn) +
            (session.ansiEnabled == -1 ? coloured : plain) + kReset;
   }
-  if (session.localDisplay == -1) {
-    Os().Screen().MoveCursor(terminal.cursorRow, terminal.cursorColumn);
-    WriteLocalConsole(line);
-  }
-  if (session.localMode == 0) {
-    if (style.bell) line += '\a';
-    SendToCaller(line);
-  }
+  Emit({.local = line,
+        .remote = style.bell ? line + '\a' : line,
+        .localRow = terminal.cursorRow,
+        .localColumn = terminal.cursorColumn});
   terminal.cursorColumn = static_cast<int16_t>(
       std::min<size_t>(80, static_cast<size_t>(terminal.cursorColumn) + plain.size()));
   if (style.newline) NewLines(1);
@@ -161,15 +177,15 @@ void ClearScreen(int16_t background) {
   bool graphics = session.graphicsTerminal == -1;
   terminal.callerScreen.clear();
   terminal.callerScreenWhole = true;
-  if (session.localMode == 0) SendToCaller(graphics ? clearing : "\f");
-  if (session.localDisplay == -1) {
-    ConsoleScreen& screen = Os().Screen();
-    screen.MoveCursor(1, 1);
-    if (graphics) {
-      WriteLocalConsole(clearing + kCrLf);
-    } else {
-      screen.SetColour(15, background >= 0 ? background : 0);
-      screen.ClearWindow();
+  // A text-only screen is cleared on the sysop's side by the console itself.
+  Emit({.local = graphics ? clearing + kCrLf : "",
+        .remote = graphics ? clearing : "\f",
+        .localRow = 1,
+        .localColumn = 1});
+  if (LocalDisplayOn()) {
+    if (!graphics) {
+      Os().Screen().SetColour(15, background >= 0 ? background : 0);
+      Os().Screen().ClearWindow();
     }
     UpdateStatusLine();
   }
@@ -180,11 +196,10 @@ void NewLines(int16_t count) {
   if (count <= 0) return;
   OutputScope scope;
   for (int i = 0; i < count; ++i) {
-    if (session.localMode == 0) SendToCaller(kCrLf);
-    if (session.localDisplay == -1) WriteLocalConsole(kCrLf);
+    Emit(kCrLf);
     ++terminal.cursorRow;
     if (terminal.cursorRow > 23) {
-      if (session.localMode == 0 && terminalHooks.inputResult() != "\r") SendToCaller(kCrLf);
+      if (RemoteCall() && terminalHooks.inputResult() != "\r") SendToCaller(kCrLf);
       terminal.cursorRow = 23;
     }
   }
@@ -196,13 +211,13 @@ void ClearToEndOfLine(int16_t row, int16_t column, int16_t background) {
   if (row < 1 || row > 23 || column < 1 || column > 80) return;
   OutputScope scope;
   std::string clearing = ColourPrefix(15, background) + kEsc + "[0K";
-  if (session.localDisplay == -1) {
+  if (LocalDisplayOn()) {
     // No line end locally: on row 23 it would scroll the session window, and the local
     // cursor is placed again below anyway.
     Os().Screen().MoveCursor(row, column);
     WriteLocalConsole(clearing);
   }
-  if (session.localMode == 0) {
+  if (RemoteCall()) {
     PrintAt("", {.row = row, .column = column});
     SendToCaller(clearing);
   }

@@ -86,7 +86,24 @@ std::string CallerScreenCopy();
 bool HoldsRipLine(const std::string& screen);
 
 // The local console device: writes bytes at the local cursor (the door's CONS: writes).
-void WriteLocalConsole(const std::string& bytes);
+void WriteLocalConsole(std::string_view bytes);
+
+// The two sides output goes to: the sysop's screen while the local display is on, the
+// caller while the call is remote.
+bool LocalDisplayOn();
+bool RemoteCall();
+
+// One piece of output for both sides: `local` shown on the sysop's screen (at
+// localRow/localColumn when given, else at its cursor), `remote` sent to the caller.
+struct Emission {
+  std::string_view local;
+  std::string_view remote;
+  int16_t localRow = 0;
+  int16_t localColumn = 0;
+};
+void Emit(const Emission& emission);
+// The same bytes for both sides.
+void Emit(std::string_view bytes);
 
 // Output operations nest (PrintAt calls NewLines); a carrier loss the link recorded while
 // sending is acted on only when the outermost one returns.
