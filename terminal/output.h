@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "terminal/colour.h"
 
 // The shared output cursor and the status-area state.
 struct TerminalState {
@@ -32,26 +33,6 @@ struct TerminalHooks {
 };
 extern TerminalHooks terminalHooks;
 
-// The sixteen PC text colours, numbered as the colour attribute holds them.
-enum class Colour : int16_t {
-  Black,
-  Blue,
-  Green,
-  Cyan,
-  Red,
-  Magenta,
-  Brown,
-  LightGrey,
-  DarkGrey,
-  LightBlue,
-  LightGreen,
-  LightCyan,
-  LightRed,
-  LightMagenta,
-  Yellow,
-  White,
-};
-
 // Letters a-z / A-Z only: the PC character set above 127 passes unchanged.
 enum class LetterCase : int8_t { AsGiven, Upper, Lower };
 
@@ -74,9 +55,6 @@ void PrintAt(const std::string& text, const PrintStyle& style);
 void ClearScreen(int16_t background);
 void NewLines(int16_t count);
 void ClearToEndOfLine(int16_t row, int16_t column, int16_t background);
-// {foreground sequence (with ESC), background sequence}: together one 10-byte SGR prefix.
-std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background);
-void StripColourCodes(std::string& text, int start);
 
 // Sends bytes to the caller and keeps them as part of his screen (see callerScreen).
 void SendToCaller(std::string_view bytes);

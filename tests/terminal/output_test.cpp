@@ -6,6 +6,7 @@
 
 #include "dropfile/session.h"
 #include "kernel/kernel.h"
+#include "terminal/markup.h"
 #include "tests/support/door_test.h"
 
 namespace {
