@@ -1,10 +1,15 @@
 // Sysop chat (F10) and the sysop's shell (F5). Both interrupt whatever prompt is waiting,
 // keep its screen, cursor and half-typed text, and give them back afterwards on both sides.
+#include "kernel/chat.h"
+
 #include <string>
 
 #include "base/clock.h"
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
+#include "kernel/input.h"
+#include "kernel/kernel_state.h"
+#include "kernel/prompts.h"
+#include "kernel/watch.h"
 #include "platform/platform.h"
 #include "terminal/output.h"
 #include "terminal/screen_save.h"

@@ -1,12 +1,16 @@
 // GetInput: the one wait of the door. Reads a line or a hot key from the caller and the
 // sysop's keyboard at once, echoes, edits, wraps at word boundaries, and keeps the session
 // alive (time, inactivity, carrier, status rows, sysop keys) while it waits.
+#include "kernel/input.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
+#include "kernel/kernel_state.h"
+#include "kernel/sysop_keys.h"
+#include "kernel/watch.h"
 #include "platform/platform.h"
 #include "terminal/output.h"
 #include "terminal/status_line.h"
@@ -250,12 +254,6 @@ PassEnd RunPass(InputCall& call) {
 }
 
 }  // namespace
-
-int16_t KeyCode(const std::string& key) {
-  unsigned first = key.size() > 0 ? static_cast<unsigned char>(key[0]) : 0;
-  unsigned second = key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0;
-  return static_cast<int16_t>(static_cast<uint16_t>(first + 256 * second));
-}
 
 void GetInput(const InputOptions& options) {
   InputCall call;

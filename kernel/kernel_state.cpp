@@ -1,8 +1,10 @@
-#include "kernel/kernel.h"
+#include "kernel/kernel_state.h"
 
 #include <string>
 
 #include "dropfile/dropfile.h"
+#include "kernel/prompts.h"
+#include "kernel/watch.h"
 #include "terminal/output.h"
 
 KernelState kernel;

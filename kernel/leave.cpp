@@ -4,12 +4,16 @@
 //
 // The carrier trap stays armed on purpose: a carrier loss during the farewell runs
 // CarrierLost, whose own LeaveDoor writes the drop file and ends the program.
+#include "kernel/leave.h"
+
 #include <algorithm>
 #include <string>
 
 #include "dropfile/dropfile.h"
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
+#include "kernel/error_trap.h"
+#include "kernel/kernel_state.h"
+#include "kernel/watch.h"
 #include "platform/platform.h"
 #include "terminal/output.h"
 

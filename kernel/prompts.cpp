@@ -1,9 +1,12 @@
 // The two ready-made key waits. A terminal that takes cursor positioning gets the prompt
 // centred on row 23 and wiped afterwards; a plain one gets it on the next line.
+#include "kernel/prompts.h"
+
 #include <string>
 
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
+#include "kernel/input.h"
+#include "kernel/kernel_state.h"
 #include "terminal/output.h"
 
 namespace {

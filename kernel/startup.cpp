@@ -3,16 +3,23 @@
 // status rows and, for a remote caller, opens the caller link and arms the carrier trap.
 //
 // The old DOS version check has no counterpart here: the door runs on any Linux host.
+#include "kernel/startup.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/fault.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/error_log.h"
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
+#include "kernel/command_line.h"
+#include "kernel/drop_file_stops.h"
+#include "kernel/error_trap.h"
+#include "kernel/kernel_state.h"
+#include "kernel/watch.h"
 #include "platform/caller_link.h"
 #include "platform/descriptors.h"
 #include "platform/files.h"

@@ -1,12 +1,16 @@
 // The sysop's function keys, taken from the local keyboard while any prompt waits, and the
 // F9 switch of the local display.
+#include "kernel/sysop_keys.h"
+
 #include <limits>
 #include <string>
 
 #include "console/rip_mirror.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
+#include "kernel/chat.h"
+#include "kernel/kernel_state.h"
+#include "kernel/leave.h"
 #include "platform/platform.h"
 #include "terminal/output.h"
 #include "terminal/status_line.h"
@@ -70,6 +74,12 @@ void AdjustSecurity(int32_t change) {
 }
 
 }  // namespace
+
+int16_t KeyCode(const std::string& key) {
+  unsigned first = key.size() > 0 ? static_cast<unsigned char>(key[0]) : 0;
+  unsigned second = key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0;
+  return static_cast<int16_t>(static_cast<uint16_t>(first + 256 * second));
+}
 
 void ToggleLocalDisplay() {
   ConsoleScreen& screen = Os().Screen();

@@ -1,11 +1,14 @@
 // The watchers that give the line back to the BBS: keyboard inactivity, time used up and
 // carrier loss, plus the clock they all read and the time counters of the session.
+#include "kernel/watch.h"
+
 #include <cstdint>
 #include <string>
 
 #include "base/clock.h"
 #include "dropfile/session.h"
-#include "kernel/kernel.h"
+#include "kernel/kernel_state.h"
+#include "kernel/leave.h"
 #include "platform/platform.h"
 #include "platform/process_signals.h"
 #include "terminal/output.h"
