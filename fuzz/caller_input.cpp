@@ -51,10 +51,10 @@ Outcome Read(const Call& call, bool localDisplay, const std::string& bytes, size
     for (size_t i = 0; i <= bytes.size(); ++i) {
       GetInput({.maxLength = call.maxLength,
                 .timeLimit = kTimeLimit,
-                .echoForeground = Colour::LightGreen,
+                .echoForeground = Colour::kLightGreen,
                 .autoReturn = call.autoReturn,
                 .echo = call.echo,
-                .promptForeground = Colour::LightCyan});
+                .promptForeground = Colour::kLightCyan});
       outcome.results.push_back(kernel.inputResult);
       if (kernel.inputResult == "-1") break;
     }

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.graphicsTerminal = s.Flag(6) ? -1 : 0;
   session.ansiEnabled = s.Flag(7) ? -1 : 0;
   int16_t row = s.Take(8, -1, 26), column = s.Take(9, -1, 82);
-  constexpr LetterCase kCases[] = {LetterCase::AsGiven, LetterCase::Upper, LetterCase::Lower};
+  constexpr LetterCase kCases[] = {LetterCase::kAsGiven, LetterCase::kUpper, LetterCase::kLower};
   try {
     PrintAt(text, {.foreground = static_cast<Colour>(foreground),
                    .background = static_cast<Colour>(background),

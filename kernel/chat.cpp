@@ -29,7 +29,7 @@ std::string ClockMinutes() {
 struct InterruptedPrompt {
   int16_t row, column;
   std::string text;
-  int16_t suppressNewline;
+  bool suppressNewline;
   ScreenBuffer localScreen;
   std::string callerScreen;  // as it was sent
 };
@@ -43,7 +43,7 @@ InterruptedPrompt Interrupt() {
                           {}};
   SaveLocalScreen(saved.localScreen);
   saved.callerScreen = CallerScreenCopy();
-  kernel.suppressInputNewline = 0;
+  kernel.suppressInputNewline = false;
   return saved;
 }
 
@@ -68,7 +68,7 @@ void Resume(const InterruptedPrompt& saved) {
   }
   terminal.cursorRow = saved.row;
   terminal.cursorColumn = saved.column;
-  PrintAt("", {.foreground = Colour::White, .row = saved.row, .column = saved.column});
+  PrintAt("", {.foreground = Colour::kWhite, .row = saved.row, .column = saved.column});
   kernel.inputResult = saved.text;
   kernel.suppressInputNewline = saved.suppressNewline;
 }
@@ -80,16 +80,16 @@ void PlaceLocalCursor() {
 void ChatLines() {
   PlaceLocalCursor();
   while (kernel.inputResult != kEscKey) {
-    GetInput({.echoForeground = Colour::LightGreen,
+    GetInput({.echoForeground = Colour::kLightGreen,
               .autoReturn = true,
               .echo = true,
-              .promptForeground = Colour::LightCyan});
+              .promptForeground = Colour::kLightCyan});
     PlaceLocalCursor();
   }
 }
 
 struct CellColours {
-  Colour foreground = Colour::Black, background = Colour::Black;
+  Colour foreground = Colour::kBlack, background = Colour::kBlack;
   bool blink = false;
   bool operator==(const CellColours&) const = default;
 };
@@ -117,18 +117,18 @@ void SysopChat() {
   session.localDisplay = -1;
   InterruptedPrompt saved = Interrupt();
   ClearScreen(0);
-  PrintAt("Sysop CHAT active at " + ClockMinutes(), {.foreground = Colour::White,
+  PrintAt("Sysop CHAT active at " + ClockMinutes(), {.foreground = Colour::kWhite,
                                                      .row = terminal.cursorRow,
                                                      .column = terminal.cursorColumn,
                                                      .newline = true});
   int start = MinutesOfDay();
-  kernel.chatActive = 1;
+  kernel.chatActive = true;
   terminal.cursorRow = 3;
   terminal.cursorColumn = 1;
   ChatLines();
   kernel.inputResult.clear();
   NewLines(2);
-  PrintAt("Sysop CHAT ended at " + ClockMinutes(), {.foreground = Colour::White,
+  PrintAt("Sysop CHAT ended at " + ClockMinutes(), {.foreground = Colour::kWhite,
                                                     .row = terminal.cursorRow,
                                                     .column = terminal.cursorColumn,
                                                     .newline = true});
@@ -137,7 +137,7 @@ void SysopChat() {
   // The minutes spent chatting are the sysop's, not the caller's.
   session.sysopAdjustMinutes = static_cast<int16_t>(session.sysopAdjustMinutes - length);
   UpdateStatusLine();
-  kernel.chatActive = 0;
+  kernel.chatActive = false;
   session.localDisplay = savedDisplay;
   if (session.localDisplay == 0) {
     ConsoleScreen& local = Os().Screen();
@@ -152,7 +152,7 @@ void SysopChat() {
 void SysopShell() {
   InterruptedPrompt saved = Interrupt();
   NewLines(1);
-  PrintAt("Sysop has exited to DOS ...", {.foreground = Colour::LightRed, .newline = true});
+  PrintAt("Sysop has exited to DOS ...", {.foreground = Colour::kLightRed, .newline = true});
   NewLines(1);
   ConsoleScreen& local = Os().Screen();
   local.SetWindow(1, 25);
@@ -164,7 +164,7 @@ void SysopShell() {
   ClearScreen(0);
   NewLines(2);
   PrintAt("I'm back. Thanks for waiting!",
-          {.foreground = Colour::LightCyan, .newline = true, .centre = true});
+          {.foreground = Colour::kLightCyan, .newline = true, .centre = true});
   PressEnter();
   Resume(saved);
 }

@@ -144,7 +144,7 @@ void ApplyCommandLineOptions() {
   if (options.find_first_of("/*") != std::string::npos) {
     kernel.comIrq = InterruptFromOptions(options);
   }
-  if (options.find("/FD") != std::string::npos) kernel.fossilMode = 1;
+  if (options.find("/FD") != std::string::npos) kernel.fossilMode = true;
   std::optional<ConnectTarget> connect;
   kernel.linkChoice = LinkFromWords(connect);
   DropFileWordsFromLine();

@@ -26,7 +26,7 @@ constexpr int16_t kMaxTerminalKeyBytes = 16;
 struct InputCall {
   int16_t maxLength = 0;
   int32_t timeLimit = 0;
-  Colour echoForeground = Colour::Black, echoBackground = Colour::Black;
+  Colour echoForeground = Colour::kBlack, echoBackground = Colour::kBlack;
   bool autoReturn = false, echo = false;
   int16_t entryColumn = 1;  // where the first line begins on screen
   int32_t entrySecond = 0;
@@ -66,21 +66,22 @@ void RefreshStatusEvery30Seconds(InputCall& call, int32_t now) {
 // the ESC, and for no longer than a full second on the session clock (whole seconds, so
 // a difference of 1 may be a moment). ESC itself goes on as before: a remote ESC is no key.
 bool InTerminalKey(int byte, int32_t now) {
+  using Escape = KernelState::CallerEscape;
   if (byte == kEscape) {
-    kernel.callerEscapeState = 1;
+    kernel.callerEscapeState = Escape::kAfterEsc;
     kernel.callerEscapeLength = 1;
     kernel.callerEscapeSecond = now;
     return false;
   }
-  int16_t state = kernel.callerEscapeState;
-  kernel.callerEscapeState = 0;
+  Escape state = kernel.callerEscapeState;
+  kernel.callerEscapeState = Escape::kNone;
   bool fresh = SecondsBetween(kernel.callerEscapeSecond, now) <= 1 &&
                kernel.callerEscapeLength < kMaxTerminalKeyBytes;
-  if (state == 0 || !fresh) return false;
-  if (state == 1 && byte != '[' && byte != 'O') return false;
+  if (state == Escape::kNone || !fresh) return false;
+  if (state == Escape::kAfterEsc && byte != '[' && byte != 'O') return false;
   ++kernel.callerEscapeLength;
-  bool final = state == 2 && byte >= 0x40 && byte <= 0x7E;
-  if (!final) kernel.callerEscapeState = 2;
+  bool final = state == Escape::kInSequence && byte >= 0x40 && byte <= 0x7E;
+  if (!final) kernel.callerEscapeState = Escape::kInSequence;
   return true;
 }
 
@@ -93,7 +94,7 @@ std::string ReadCallerKey(bool& took, int32_t now) {
   if (byte == 0) byte = Os().SerialReadByte();
   if (byte == 0) return "";
   took = true;
-  if (kernel.fossilMode == 1 && byte == '*') return "";
+  if (kernel.fossilMode && byte == '*') return "";
   if (InTerminalKey(byte, now)) return "";
   std::string key(1, static_cast<char>(byte));
   return key;
@@ -147,7 +148,7 @@ void EditBackspace(InputCall& call) {
   if (terminal.cursorRow > 1) --terminal.cursorRow;
   PrintAt(
       "",
-      {.foreground = Colour::White, .row = terminal.cursorRow, .column = terminal.cursorColumn});
+      {.foreground = Colour::kWhite, .row = terminal.cursorRow, .column = terminal.cursorColumn});
 }
 
 // At column 80 the last word moves to the next line: it is erased at the end of this one
@@ -184,7 +185,8 @@ bool AcceptCharacter(InputCall& call, const std::string& remote, const std::stri
   if (static_cast<unsigned char>(key[0]) > 127) return false;  // ignored silently
   kernel.lastActivitySecond = now;
   if (call.maxLength > 0 && TypedLength(call) >= call.maxLength && !call.autoReturn) {
-    PrintAt("", {.foreground = Colour::White, .bell = true});  // the caller hears the field is full
+    PrintAt("",
+            {.foreground = Colour::kWhite, .bell = true});  // the caller hears the field is full
     return false;
   }
   if (call.echo)
@@ -195,8 +197,8 @@ bool AcceptCharacter(InputCall& call, const std::string& remote, const std::stri
 }
 
 void Finish(const InputCall& call) {
-  if (kernel.suppressInputNewline == 1) {
-    kernel.suppressInputNewline = 0;
+  if (kernel.suppressInputNewline) {
+    kernel.suppressInputNewline = false;
   } else {
     NewLines(1);
   }

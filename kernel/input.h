@@ -10,13 +10,13 @@
 struct InputOptions {
   int16_t maxLength = 0;  // 0: no bound
   int32_t timeLimit = 0;  // seconds until "-1" is the result; 0: none
-  Colour echoForeground = Colour::Black;
-  Colour echoBackground = Colour::Black;
+  Colour echoForeground = Colour::kBlack;
+  Colour echoBackground = Colour::kBlack;
   bool autoReturn = false;  // a full field returns by itself (else the caller hears a bell)
   bool echo = false;        // the typed text is shown on both sides
   std::string prompt = "";  // with colour-code markup
-  Colour promptForeground = Colour::Black;
-  Colour promptBackground = Colour::Black;
+  Colour promptForeground = Colour::kBlack;
+  Colour promptBackground = Colour::kBlack;
   int16_t promptRow = 0;  // 0: where the cursor is
   int16_t promptColumn = 0;
 };

@@ -18,18 +18,20 @@ struct KernelState {
   std::string nodeArgument;      // -N<n>: the node, digits only ("" when not given)
   std::string configLineOne;     // the configuration file's drop-file line, as read
 
-  int16_t fossilMode = 0, comIrq = 0, fossilStatus = 0;
+  bool fossilMode = false;  // /FD: the port is driven through a FOSSIL driver
+  int16_t comIrq = 0, fossilStatus = 0;
   int32_t lastActivitySecond = 0;
 
   // Input routine.
   std::string inputResult;
-  int16_t suppressInputNewline = 0;
-  int16_t chatActive = 0;
+  bool suppressInputNewline = false;  // the next input ends without its line feed
+  bool chatActive = false;
   // A caller byte that arrived in the same pass as a local key waits for the next pass.
   int16_t heldCallerByte = 0;
-  // A terminal key sequence of the caller's (ESC [ ... or ESC O ...) being dropped:
-  // 0 none, 1 after ESC, 2 inside the sequence; its bytes so far and the second it began.
-  int16_t callerEscapeState = 0;
+  // A terminal key sequence of the caller's (ESC [ ... or ESC O ...) being dropped: where
+  // it stands, its bytes so far and the second it began.
+  enum class CallerEscape : int8_t { kNone, kAfterEsc, kInSequence };
+  CallerEscape callerEscapeState = CallerEscape::kNone;
   int16_t callerEscapeLength = 0;
   int32_t callerEscapeSecond = 0;
 

@@ -35,14 +35,14 @@ void SayGoodbye() {
   std::string title = "Thank you for using ^" + session.doorTitle + "^";
   std::string titleIndent = centred ? "" : Indent("Thank you for using " + session.doorTitle);
   PrintAt(titleIndent + title,
-          {.foreground = Colour::Yellow, .newline = true, .centre = centred, .markup = true});
+          {.foreground = Colour::kYellow, .newline = true, .centre = centred, .markup = true});
   NewLines(1);
   std::string bbs = Trim(session.configBbsName);
   std::string reload = "Please wait while |" + bbs + "| reloads.";
   std::string reloadIndent = centred ? "" : Indent("Please wait while " + bbs + " RELOADS.");
   PrintAt(reloadIndent + reload,
-          {.foreground = Colour::LightCyan, .centre = centred, .markup = true});
-  PrintAt(" ", {.foreground = Colour::White, .newline = true});
+          {.foreground = Colour::kLightCyan, .centre = centred, .markup = true});
+  PrintAt(" ", {.foreground = Colour::kWhite, .newline = true});
 }
 
 // The last RIP screen's buttons would still send V, H or Q to the BBS after the door

@@ -17,11 +17,11 @@ bool Positioned() {
 
 // One key from either side, not echoed, ending without a line feed.
 void WaitForOneKey() {
-  kernel.suppressInputNewline = 1;
+  kernel.suppressInputNewline = true;
   GetInput({.maxLength = 1,
-            .echoForeground = Colour::LightGreen,
+            .echoForeground = Colour::kLightGreen,
             .autoReturn = true,
-            .promptForeground = Colour::LightCyan});
+            .promptForeground = Colour::kLightCyan});
 }
 
 struct CursorPosition {
@@ -44,14 +44,15 @@ void PressEnter() {
   if (terminal.cursorRow == 23) NewLines(1);
   if (!Positioned()) {
     if (terminal.cursorRow < 23) NewLines(1);
-    PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", {.foreground = Colour::White});
+    PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", {.foreground = Colour::kWhite});
     WaitForOneKey();
     return;
   }
   CursorPosition back = CurrentCursor();
   ClearToEndOfLine(23, 1, 0);
-  PrintAt(" Press (%}ENTER}) to Continue ",
-          {.foreground = Colour::LightRed, .row = 23, .column = 1, .centre = true, .markup = true});
+  PrintAt(
+      " Press (%}ENTER}) to Continue ",
+      {.foreground = Colour::kLightRed, .row = 23, .column = 1, .centre = true, .markup = true});
   WaitForOneKey();
   WipePromptRow(back);
 }
@@ -66,12 +67,13 @@ void PressEnterOrExit() {
   if (!Positioned()) {
     if (terminal.cursorRow < 23) NewLines(1);
     PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
-            {.foreground = Colour::White, .newline = true});
+            {.foreground = Colour::kWhite, .newline = true});
     WaitForOneKey();
     return;
   }
-  PrintAt(" Press (%}ENTER}) to Continue or (%}E}) to Exit ",
-          {.foreground = Colour::LightRed, .row = 23, .column = 1, .centre = true, .markup = true});
+  PrintAt(
+      " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+      {.foreground = Colour::kLightRed, .row = 23, .column = 1, .centre = true, .markup = true});
   WaitForOneKey();
   WipePromptRow(back);
 }

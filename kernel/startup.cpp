@@ -211,7 +211,7 @@ void ApplyLinkWord() {
 // socket (several nodes may share one drop-file number; -N tells them apart).
 void OfferConsole() {
   Os().ServeConsole(std::to_string(SessionNode()), [] {
-    std::string where = kernel.chatActive == 1 ? "chat with the sysop" : kernel.doorPlace;
+    std::string where = kernel.chatActive ? "chat with the sysop" : kernel.doorPlace;
     return NodeStatus{session.userName, session.minutesRemaining, where};
   });
 }

@@ -43,7 +43,7 @@ int16_t Toggled(int16_t flag) {
 // F3, F4, F7: the help line is shown afresh so the sysop sees the new setting.
 void ToggleShownFlag(int16_t& flag) {
   flag = Toggled(flag);
-  terminal.helpLineShown = 0;
+  terminal.helpLineShown = false;
   ToggleHelpLine();
 }
 
@@ -139,10 +139,10 @@ bool RunSysopKey(const std::string& key) {
       ToggleLocalDisplay();
       break;
     case kF10:
-      if (kernel.chatActive == 0) SysopChat();
+      if (!kernel.chatActive) SysopChat();
       break;
     case kEsc:
-      if (kernel.chatActive != 1) break;
+      if (!kernel.chatActive) break;
       kernel.inputResult = std::string(1, 27);
       return true;
     case kAltX:

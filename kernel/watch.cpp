@@ -25,7 +25,7 @@ std::string TimeoutText(int16_t timeoutSeconds) {
 [[noreturn]] void KeyboardTimeout() {
   NewLines(2);
   PrintAt(TimeoutText(session.keyboardTimeout),
-          {.foreground = Colour::LightRed, .bell = true, .newline = true, .centre = true});
+          {.foreground = Colour::kLightRed, .bell = true, .newline = true, .centre = true});
   PauseSeconds(3);
   LeaveDoor("Y");
 }
@@ -33,7 +33,7 @@ std::string TimeoutText(int16_t timeoutSeconds) {
 [[noreturn]] void TimeExpired() {
   NewLines(1);
   PrintAt("Sorry, but your time has expired!",
-          {.foreground = Colour::LightRed, .bell = true, .newline = true, .centre = true});
+          {.foreground = Colour::kLightRed, .bell = true, .newline = true, .centre = true});
   LeaveDoor("Y");
 }
 
@@ -126,15 +126,15 @@ void CarrierLost() {
 }
 
 void OpenCallerLink() {
-  SerialSettings settings{session.comPort, kernel.comIrq, kernel.fossilMode == 1, 3};
+  SerialSettings settings{session.comPort, kernel.comIrq, kernel.fossilMode, 3};
   int status = Os().SerialOpen(settings);
-  if (kernel.fossilMode != 1) return;
+  if (!kernel.fossilMode) return;
   kernel.fossilStatus = static_cast<int16_t>(status);
   if (kernel.fossilStatus == kFossilPresent) return;
   ClearScreen(0);
   PrintAt(
       "Fossil driver not initialized!",
-      {.foreground = Colour::LightRed, .blink = true, .row = 10, .newline = true, .centre = true});
+      {.foreground = Colour::kLightRed, .blink = true, .row = 10, .newline = true, .centre = true});
   PauseSeconds(5);
 }
 

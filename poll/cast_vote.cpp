@@ -16,7 +16,7 @@ constexpr const char* kPollBusyText =
     "The poll is busy right now. Your vote was not counted; please try again.";
 
 void ShowPollBusy() {
-  PrintAt(kPollBusyText, {.foreground = Colour::LightRed, .row = 22, .column = 1});
+  PrintAt(kPollBusyText, {.foreground = Colour::kLightRed, .row = 22, .column = 1});
   WaitForPollKey();
 }
 

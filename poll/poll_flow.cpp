@@ -43,9 +43,9 @@ void ShowLocalDisplayOffNotice() {
 
 void AskRipQuestion() {
   kernel.doorPlace = "RIP question";
-  Print("Loading.....", Colour::LightGreen, 1, 1);
-  Print("The Tallymo requires a RIP capable communications", Colour::LightGrey, 3, 1);
-  Print("package!! Do you wish to continue? C=CONTINUE Q=QUIT", Colour::LightGrey, 4, 1);
+  Print("Loading.....", Colour::kLightGreen, 1, 1);
+  Print("The Tallymo requires a RIP capable communications", Colour::kLightGrey, 3, 1);
+  Print("package!! Do you wish to continue? C=CONTINUE Q=QUIT", Colour::kLightGrey, 4, 1);
   for (;;) {
     std::string key = WaitForPollKey();
     if (key == "Q") LeaveDoor("N");
@@ -89,16 +89,16 @@ void DrawMenu() {
   ReadShownTallies(kMenuLockPatienceSeconds, PauseForPollLock);
   ClearScreen(0);
   DisplayTextFile("vote2.rip");
-  Print("Picture Description", Colour::White, 3, 5);
-  Print("Votes", Colour::LightCyan, 3, 53);
+  Print("Picture Description", Colour::kWhite, 3, 5);
+  Print("Votes", Colour::kLightCyan, 3, 53);
   int shown = ShownPictures();
   for (int n = 1; n <= shown; ++n) {
     // Picture 10 starts a column further left so that every ".]" lines up.
-    Print(std::to_string(n) + ".] " + Trim(ballot.descriptions[n]), Colour::White, n + 4,
+    Print(std::to_string(n) + ".] " + Trim(ballot.descriptions[n]), Colour::kWhite, n + 4,
           n == 10 ? 1 : 2);
   }
   for (int n = 1; n <= shown; ++n)
-    Print(std::to_string(ballot.tallies[n]), Colour::LightCyan, n + 4, 55);
+    Print(std::to_string(ballot.tallies[n]), Colour::kLightCyan, n + 4, 55);
 }
 
 void ShowPicture(int picture) {

@@ -7,22 +7,22 @@
 
 // The sixteen PC text colours, numbered as the colour attribute holds them.
 enum class Colour : int16_t {
-  Black,
-  Blue,
-  Green,
-  Cyan,
-  Red,
-  Magenta,
-  Brown,
-  LightGrey,
-  DarkGrey,
-  LightBlue,
-  LightGreen,
-  LightCyan,
-  LightRed,
-  LightMagenta,
-  Yellow,
-  White,
+  kBlack,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kLightGrey,
+  kDarkGrey,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kWhite,
 };
 
 // {foreground sequence (with ESC), background sequence}: together one 10-byte SGR prefix.

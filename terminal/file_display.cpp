@@ -28,7 +28,7 @@ std::string FindFile(const std::string& fileName) {
                   ": not found");
   NewLines(1);
   PrintAt("File not found!",
-          {.foreground = Colour::LightRed, .bell = true, .newline = true, .centre = true});
+          {.foreground = Colour::kLightRed, .bell = true, .newline = true, .centre = true});
   terminalHooks.pauseSeconds(2);
   return "";
 }
@@ -74,7 +74,7 @@ void DisplayTextFile(const std::string& fileName) {
   OutputScope scope;
   std::string path = FindFile(fileName);
   if (!path.empty()) {
-    PrintAt("", {.foreground = Colour::White, .row = 1, .column = 1});
+    PrintAt("", {.foreground = Colour::kWhite, .row = 1, .column = 1});
     std::optional<std::vector<std::string>> lines = ReadTextLines(path);
     if (!lines) throw Fault{kPathFileAccessError};
     if (IsCursorAnimated(*lines)) {

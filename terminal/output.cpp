@@ -19,8 +19,8 @@ const std::string kReset = "\x1b[0m";
 int outputDepth = 0;
 
 void ConvertCase(std::string& text, LetterCase letterCase) {
-  if (letterCase == LetterCase::Upper) text = UpperCase(text);
-  if (letterCase == LetterCase::Lower) text = LowerCase(text);
+  if (letterCase == LetterCase::kUpper) text = UpperCase(text);
+  if (letterCase == LetterCase::kLower) text = LowerCase(text);
 }
 
 int16_t Number(Colour colour) {

@@ -10,9 +10,9 @@
 
 // The shared output cursor and the status-area state.
 struct TerminalState {
-  int16_t cursorRow = 1;     // 1..23 after every PrintAt
-  int16_t cursorColumn = 1;  // 1..80 after every PrintAt
-  int16_t helpLineShown = 0;
+  int16_t cursorRow = 1;       // 1..23 after every PrintAt
+  int16_t cursorColumn = 1;    // 1..80 after every PrintAt
+  bool helpLineShown = false;  // the key summary stands in the status rows
   // Everything the caller was sent since the last screen clear (the clear included): the
   // screen he is on, as his terminal drew it. Empty once it outgrew its bound.
   std::string callerScreen;
@@ -34,20 +34,20 @@ struct TerminalHooks {
 extern TerminalHooks terminalHooks;
 
 // Letters a-z / A-Z only: the PC character set above 127 passes unchanged.
-enum class LetterCase : int8_t { AsGiven, Upper, Lower };
+enum class LetterCase : int8_t { kAsGiven, kUpper, kLower };
 
 // How PrintAt shows one text; every field left out is off (row and column 0: where the
 // cursor is).
 struct PrintStyle {
-  Colour foreground = Colour::Black;
-  Colour background = Colour::Black;
+  Colour foreground = Colour::kBlack;
+  Colour background = Colour::kBlack;
   bool blink = false;
   bool bell = false;  // the caller's terminal beeps after the text
   int16_t row = 0;
   int16_t column = 0;
   bool newline = false;  // a line end after the text
   bool centre = false;   // across the 80 columns, when the text fits
-  LetterCase letterCase = LetterCase::AsGiven;
+  LetterCase letterCase = LetterCase::kAsGiven;
   bool markup = false;  // colour-code markup ("@a@" and friends) becomes colour spans
 };
 

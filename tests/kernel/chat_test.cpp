@@ -122,10 +122,10 @@ class RestoreTest : public ChatTest {
     GiveMinutes(60);
     for (const auto& [row, text] : kRows)
       PrintAt(text,
-              {.foreground = Colour::LightGrey, .row = static_cast<int16_t>(row), .column = 1});
-    PrintAt("    ", {.foreground = Colour::LightGrey, .row = 3, .column = 1});
-    PrintAt("Picture Description", {.foreground = Colour::LightCyan, .row = 3, .column = 5});
-    PrintAt("Your choice: ", {.foreground = Colour::LightGrey, .row = 23, .column = 1});
+              {.foreground = Colour::kLightGrey, .row = static_cast<int16_t>(row), .column = 1});
+    PrintAt("    ", {.foreground = Colour::kLightGrey, .row = 3, .column = 1});
+    PrintAt("Picture Description", {.foreground = Colour::kLightCyan, .row = 3, .column = 5});
+    PrintAt("Your choice: ", {.foreground = Colour::kLightGrey, .row = 23, .column = 1});
     UpdateStatusLine();
     fake.sent.clear();
   }
@@ -202,8 +202,8 @@ TEST_F(RestoreTest, RipCallerGetsHisScreenAgainAsItWasSent) {
   kernel.ripFieldsLive = true;
   ClearScreen(0);
   SendToCaller("\r\n!|*\r\n!|1M00001I0A1100000V\r\n");
-  PrintAt("12", {.foreground = Colour::LightCyan, .row = 5, .column = 55});
-  PrintAt("Your choice: ", {.foreground = Colour::LightGrey, .row = 23, .column = 1});
+  PrintAt("12", {.foreground = Colour::kLightCyan, .row = 5, .column = 55});
+  PrintAt("Your choice: ", {.foreground = Colour::kLightGrey, .row = 23, .column = 1});
   std::string screen = fake.sent.substr(fake.sent.rfind(Sgr(15, 0) + "\x1b[2J"));
   std::string shown = fake.Screen().Dump();
   for (const std::string& key : {kF10Key, kF5Key, kF10Key}) {

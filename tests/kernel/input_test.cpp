@@ -131,9 +131,9 @@ TEST_F(InputTest, SysopKeysResetIdleSoTheTimeLimitEndsTheCall) {
 TEST_F(InputTest, CallerBytesNeverActAsSysopKeys) {
   // ESC [ A is a terminal's Up arrow; NUL H, NUL D, NUL C look like Up, F10, F9.
   fake.CallerSends(std::string("\x1b[A") + kUpKey + kF10Key + kF9Key + kF8Key + "\x1b\r");
-  GetInput({.echoForeground = Colour::LightGreen,
+  GetInput({.echoForeground = Colour::kLightGreen,
             .autoReturn = true,
-            .promptForeground = Colour::LightCyan});
+            .promptForeground = Colour::kLightCyan});
   EXPECT_EQ(kernel.inputResult, "HDCB");
   EXPECT_EQ(session.sysopAdjustMinutes, 0);
   EXPECT_EQ(session.localDisplay, -1);
@@ -148,9 +148,9 @@ TEST_F(InputTest, FossilModeDropsTheCallersStar) {
   for (Case c : {Case{1, "a"}, Case{0, "*a*"}}) {
     kernel.fossilMode = c.fossilMode;
     fake.CallerSends("*a*\r");
-    GetInput({.echoForeground = Colour::LightGreen,
+    GetInput({.echoForeground = Colour::kLightGreen,
               .autoReturn = true,
-              .promptForeground = Colour::LightCyan});
+              .promptForeground = Colour::kLightCyan});
     EXPECT_EQ(kernel.inputResult, c.result) << "fossilMode " << c.fossilMode;
   }
 }
@@ -161,26 +161,26 @@ TEST_F(InputTest, OnlyCharactersUpTo127AreText) {
       "a\x7f\x1b\r");
   fake.LocalKey("\x82");
   fake.LocalKey(std::string(1, '\0'));
-  GetInput({.echoForeground = Colour::LightGreen,
+  GetInput({.echoForeground = Colour::kLightGreen,
             .autoReturn = true,
-            .promptForeground = Colour::LightCyan});
+            .promptForeground = Colour::kLightCyan});
   EXPECT_EQ(kernel.inputResult, "a\x7f");
 }
 
 TEST_F(InputTest, NoKeyIsLostInAFloodOrWhenBothSidesType) {
   std::string flood(300, 'k');
   fake.CallerSends(flood + "\r");
-  GetInput({.echoForeground = Colour::LightGreen,
+  GetInput({.echoForeground = Colour::kLightGreen,
             .autoReturn = true,
-            .promptForeground = Colour::LightCyan});
+            .promptForeground = Colour::kLightCyan});
   EXPECT_EQ(kernel.inputResult, flood);
 
   fake.CallerSends("r");
   fake.LocalKey("L");  // the local key wins the pass, the caller's follows
   GetInput({.maxLength = 2,
-            .echoForeground = Colour::LightGreen,
+            .echoForeground = Colour::kLightGreen,
             .autoReturn = true,
-            .promptForeground = Colour::LightCyan});
+            .promptForeground = Colour::kLightCyan});
   EXPECT_EQ(kernel.inputResult, "Lr");
 }
 

@@ -60,10 +60,10 @@ class RemoteCallerTest : public DoorTest {
   void ReadLine(int16_t maxLength = 0, bool autoReturn = true, int32_t timeLimit = 0) {
     GetInput({.maxLength = maxLength,
               .timeLimit = timeLimit,
-              .echoForeground = Colour::LightGreen,
+              .echoForeground = Colour::kLightGreen,
               .autoReturn = autoReturn,
               .echo = true,
-              .promptForeground = Colour::LightCyan});
+              .promptForeground = Colour::kLightCyan});
   }
 };
 

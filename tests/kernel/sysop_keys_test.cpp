@@ -103,7 +103,7 @@ TEST_F(SysopKeysTest, F9SwitchesTheLocalDisplayBothWays) {
   EXPECT_EQ(screen.WindowBottom(), 25);
 
   PrintAt("unseen",
-          {.foreground = Colour::White, .row = 5, .column = 1});  // the caller still gets it
+          {.foreground = Colour::kWhite, .row = 5, .column = 1});  // the caller still gets it
   EXPECT_EQ(screen.RowText(5), "");
   EXPECT_NE(fake.sent.find("unseen"), std::string::npos);
 

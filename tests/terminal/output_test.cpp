@@ -32,14 +32,14 @@ class OutputTest : public DoorTest {
   void PrintMarked(const std::string& text, bool blink = false) {
     PrintAt(
         text,
-        {.foreground = Colour::LightGrey, .blink = blink, .row = 1, .column = 1, .markup = true});
+        {.foreground = Colour::kLightGrey, .blink = blink, .row = 1, .column = 1, .markup = true});
   }
 };
 
 TEST_F(OutputTest, PressEnterPromptIsSentByteExact) {
   session.localDisplay = -1;
   PrintAt(" Press (%}ENTER}) to Continue ",
-          {.foreground = Colour::LightGrey, .row = 5, .column = 10, .markup = true});
+          {.foreground = Colour::kLightGrey, .row = 5, .column = 10, .markup = true});
   EXPECT_EQ(fake.sent, Esc("[5;10f") + kWhite + " Press (" + kReset + kBright + kBrightBlink +
                            "ENTER" + kReset + kWhite + ") to Continue " + kReset);
   EXPECT_EQ(terminal.cursorRow, 5);
@@ -93,16 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputTest, MarkupOffSendsTextVerbatim) {
-  PrintAt("%}ENTER}", {.foreground = Colour::LightGrey, .row = 1, .column = 1});
+  PrintAt("%}ENTER}", {.foreground = Colour::kLightGrey, .row = 1, .column = 1});
   EXPECT_EQ(fake.sent, Esc("[1;1f") + kWhite + "%}ENTER}" + kReset);
   EXPECT_EQ(terminal.cursorColumn, 9);
 }
 
 TEST_F(OutputTest, BlinkRule) {
-  PrintAt("x", {.foreground = Colour::White, .blink = true, .row = 1, .column = 1});
+  PrintAt("x", {.foreground = Colour::kWhite, .blink = true, .row = 1, .column = 1});
   EXPECT_EQ(fake.sent, Esc("[1;1f") + kBright + kBrightBlink + "x" + kReset);
   fake.sent.clear();
-  PrintAt("x", {.foreground = Colour::LightGrey, .blink = true, .row = 1, .column = 1});
+  PrintAt("x", {.foreground = Colour::kLightGrey, .blink = true, .row = 1, .column = 1});
   EXPECT_EQ(fake.sent, Esc("[1;1f") + kWhiteBlink + "x" + kReset);
 }
 
@@ -122,9 +122,10 @@ TEST_P(PlaceTest, ClampsAndCentres) {
   terminal.cursorColumn = c.presetColumn;
   std::string text(c.textLength, 'x');
   // The table keeps the old numeric flag: only 1 ever asked for centring.
-  PrintAt(
-      text,
-      {.foreground = Colour::LightGrey, .row = c.row, .column = c.column, .centre = c.centre == 1});
+  PrintAt(text, {.foreground = Colour::kLightGrey,
+                 .row = c.row,
+                 .column = c.column,
+                 .centre = c.centre == 1});
   EXPECT_EQ(fake.sent, Esc(c.position) + kWhite + text + kReset);
   EXPECT_EQ(terminal.cursorColumn, c.columnAfter);
   EXPECT_GE(terminal.cursorRow, 1);
@@ -144,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputTest, ZeroRowAndColumnContinueAtTheCursor) {
-  PrintAt("abc", {.foreground = Colour::LightGrey, .row = 3, .column = 5});
-  PrintAt("de", {.foreground = Colour::LightGrey});
+  PrintAt("abc", {.foreground = Colour::kLightGrey, .row = 3, .column = 5});
+  PrintAt("de", {.foreground = Colour::kLightGrey});
   EXPECT_EQ(fake.sent,
             Esc("[3;5f") + kWhite + "abc" + kReset + Esc("[3;8f") + kWhite + "de" + kReset);
   EXPECT_EQ(terminal.cursorColumn, 10);
@@ -153,7 +154,7 @@ TEST_F(OutputTest, ZeroRowAndColumnContinueAtTheCursor) {
 
 TEST_F(OutputTest, PlainTerminalGetsPlainTextOnly) {
   session.graphicsTerminal = 0;
-  PrintAt(" Press (%}ENTER}) to Continue ", {.foreground = Colour::LightGrey,
+  PrintAt(" Press (%}ENTER}) to Continue ", {.foreground = Colour::kLightGrey,
                                              .blink = true,
                                              .bell = true,
                                              .row = 5,
@@ -161,14 +162,14 @@ TEST_F(OutputTest, PlainTerminalGetsPlainTextOnly) {
                                              .markup = true});
   EXPECT_EQ(fake.sent, " Press (ENTER) to Continue \a");
   fake.sent.clear();
-  PrintAt("line", {.foreground = Colour::LightGrey, .newline = true});
+  PrintAt("line", {.foreground = Colour::kLightGrey, .newline = true});
   EXPECT_EQ(fake.sent, "line\r\n");
 }
 
 TEST_F(OutputTest, NoColourWhenAnsiIsOff) {
   session.ansiEnabled = 0;
-  PrintAt("@Hi@", {.foreground = Colour::LightRed,
-                   .background = Colour::Red,
+  PrintAt("@Hi@", {.foreground = Colour::kLightRed,
+                   .background = Colour::kRed,
                    .blink = true,
                    .row = 2,
                    .column = 3,
@@ -180,16 +181,16 @@ TEST_F(OutputTest, NoColourWhenAnsiIsOff) {
 TEST_F(OutputTest, CaseConversionAndLocalCall) {
   session.localMode = 1;
   session.localDisplay = -1;
-  PrintAt("MiXed", {.foreground = Colour::LightGrey,
+  PrintAt("MiXed", {.foreground = Colour::kLightGrey,
                     .bell = true,
                     .row = 1,
                     .column = 1,
-                    .letterCase = LetterCase::Upper});
-  PrintAt("MiXed", {.foreground = Colour::LightGrey,
+                    .letterCase = LetterCase::kUpper});
+  PrintAt("MiXed", {.foreground = Colour::kLightGrey,
                     .bell = true,
                     .row = 2,
                     .column = 1,
-                    .letterCase = LetterCase::Lower});
+                    .letterCase = LetterCase::kLower});
   EXPECT_EQ(fake.sent, "");
   EXPECT_EQ(fake.Screen().RowText(1), "MIXED");
   EXPECT_EQ(fake.Screen().RowText(2), "mixed");
@@ -304,8 +305,8 @@ TEST_F(OutputTest, ClearToEndOfLineRemoteMovesCursorThere) {
 TEST_F(OutputTest, ClearToEndOfLineLocalKeepsCursorAndWindow) {
   session.localMode = 1;
   session.localDisplay = -1;
-  PrintAt("row twenty-two", {.foreground = Colour::LightGrey, .row = 22, .column = 1});
-  PrintAt("row twenty-three", {.foreground = Colour::LightGrey, .row = 23, .column = 1});
+  PrintAt("row twenty-two", {.foreground = Colour::kLightGrey, .row = 22, .column = 1});
+  PrintAt("row twenty-three", {.foreground = Colour::kLightGrey, .row = 23, .column = 1});
   terminal.cursorRow = 4;
   terminal.cursorColumn = 6;
   ClearToEndOfLine(23, 5, 0);
