@@ -134,7 +134,8 @@ bool RunSysopKey(const std::string& key) {
       SysopShell();
       break;
     case kF8:
-      LeaveDoor("Y");
+      LeaveDoor("Y");  // ends the program; F8 never reaches the F9 case below
+      break;
     case kF9:
       ToggleLocalDisplay();
       break;

@@ -72,6 +72,8 @@ void StartPoll() {
   session.userName = PollUserName(session.userName);
   session.graphicsTerminal = -1;
   session.ansiEnabled = -1;
+  // Twice, one call each: every clear of the start-up is bytes the caller receives, and
+  // his terminal gets them as it always has.
   ClearScreen(0);
   ClearScreen(0);
   AskRipQuestion();
