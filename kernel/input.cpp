@@ -185,12 +185,13 @@ bool AcceptCharacter(InputCall& call, const std::string& remote, const std::stri
   if (static_cast<unsigned char>(key[0]) > 127) return false;  // ignored silently
   kernel.lastActivitySecond = now;
   if (call.maxLength > 0 && TypedLength(call) >= call.maxLength && !call.autoReturn) {
-    PrintAt("",
-            {.foreground = Colour::kWhite, .bell = true});  // the caller hears the field is full
+    // The caller hears that the field is full.
+    PrintAt("", {.foreground = Colour::kWhite, .bell = true});
     return false;
   }
-  if (call.echo)
+  if (call.echo) {
     PrintAt(key, {.foreground = call.echoForeground, .background = call.echoBackground});
+  }
   CurrentLine() += key;
   WrapAtLineEnd(call);
   return call.maxLength > 0 && TypedLength(call) >= call.maxLength && call.autoReturn;
