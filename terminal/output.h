@@ -8,6 +8,8 @@
 
 #include "terminal/colour.h"
 
+// --- terminal_state.cpp: the layer's state and the kernel's hooks ---
+
 // The shared output cursor and the status-area state.
 struct TerminalState {
   int16_t cursorRow = 1;       // 1..23 after every PrintAt
@@ -32,6 +34,8 @@ struct TerminalHooks {
   void (*updateTimeCounters)();          // before the status rows are drawn
 };
 extern TerminalHooks terminalHooks;
+
+// --- output.cpp: the output operations and the two sides they write to ---
 
 // Letters a-z / A-Z only: the PC character set above 127 passes unchanged.
 enum class LetterCase : int8_t { kAsGiven, kUpper, kLower };
