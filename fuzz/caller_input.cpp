@@ -12,7 +12,8 @@
 namespace {
 
 struct Call {
-  int16_t maxLength, autoReturn, echo;
+  int16_t maxLength;
+  bool autoReturn, echo;
 };
 
 struct Outcome {
@@ -48,7 +49,12 @@ Outcome Read(const Call& call, bool localDisplay, const std::string& bytes, size
   try {
     // Each call takes at least one byte or times out, so this ends.
     for (size_t i = 0; i <= bytes.size(); ++i) {
-      GetInput(call.maxLength, kTimeLimit, 10, 0, call.autoReturn, "", 11, 0, 0, 0, call.echo);
+      GetInput({.maxLength = call.maxLength,
+                .timeLimit = kTimeLimit,
+                .echoForeground = Colour::kLightGreen,
+                .autoReturn = call.autoReturn,
+                .echo = call.echo,
+                .promptForeground = Colour::kLightCyan});
       outcome.results.push_back(kernel.inputResult);
       if (kernel.inputResult == "-1") break;
     }
@@ -65,8 +71,7 @@ Outcome Read(const Call& call, bool localDisplay, const std::string& bytes, size
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  Call call{static_cast<int16_t>(data[0] % 82), static_cast<int16_t>(data[1] & 1),
-            static_cast<int16_t>((data[1] >> 1) & 1)};
+  Call call{static_cast<int16_t>(data[0] % 82), (data[1] & 1) != 0, ((data[1] >> 1) & 1) != 0};
   bool localDisplay = (data[1] >> 2) & 1;
   std::string bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
   size_t cut = CutPoint(data[2], bytes.size());

@@ -50,9 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.graphicsTerminal = s.Flag(6);
   session.ansiEnabled = s.Flag(7);
   int16_t row = s.Take(8, -1, 26), column = s.Take(9, -1, 82);
+  constexpr LetterCase kCases[] = {LetterCase::kAsGiven, LetterCase::kUpper, LetterCase::kLower};
   try {
-    PrintAt(text, foreground, background, blink, s.Flag(10), row, column, s.Flag(11),
-            s.Take(12, 0, 1), s.Take(13, -1, 1), s.Flag(14) ? 1 : 0);
+    PrintAt(text, {.foreground = static_cast<Colour>(foreground),
+                   .background = static_cast<Colour>(background),
+                   .blink = blink,
+                   .bell = s.Flag(10),
+                   .row = row,
+                   .column = column,
+                   .newline = s.Flag(11),
+                   .centre = s.Flag(12),
+                   .letterCase = kCases[s.Take(13, 0, 2)],
+                   .markup = s.Flag(14)});
   } catch (const DoorExit&) {
   } catch (const Fault&) {
   }

@@ -1,9 +1,9 @@
 // The banner font: 8x8 glyphs of our own design for the printable characters. Letters
 // are five dots wide and seven high, set one column in from the left so neighbouring
 // glyphs keep a gap; row 8 holds descenders only.
-#include <cstdint>
+#include "kernel/banner_font.h"
 
-#include "kernel/kernel.h"
+#include <cstdint>
 
 namespace {
 

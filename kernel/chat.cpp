@@ -1,9 +1,14 @@
 // Sysop chat (F10) and the sysop's shell (F5). Both interrupt whatever prompt is waiting,
 // keep its screen, cursor and half-typed text, and give them back afterwards on both sides.
+#include "kernel/chat.h"
+
 #include <string>
 
 #include "base/clock.h"
-#include "kernel/kernel.h"
+#include "kernel/input.h"
+#include "kernel/kernel_state.h"
+#include "kernel/prompts.h"
+#include "kernel/watch.h"
 #include "platform/platform.h"
 #include "session/session.h"
 #include "terminal/output.h"
@@ -24,7 +29,7 @@ std::string ClockMinutes() {
 struct InterruptedPrompt {
   int16_t row, column;
   std::string text;
-  int16_t suppressNewline;
+  bool suppressNewline;
   ScreenBuffer localScreen;
   std::string callerScreen;  // as it was sent
 };
@@ -38,7 +43,7 @@ InterruptedPrompt Interrupt() {
                           {}};
   SaveLocalScreen(saved.localScreen);
   saved.callerScreen = CallerScreenCopy();
-  kernel.suppressInputNewline = 0;
+  kernel.suppressInputNewline = false;
   return saved;
 }
 
@@ -46,8 +51,8 @@ InterruptedPrompt Interrupt() {
 // hold: he gets it again as he was sent it, and the sysop his text copy.
 void RedrawRipScreen(const InterruptedPrompt& saved) {
   OutputScope scope;
-  if (session.localDisplay) RestoreLocalRows(saved.localScreen);
-  if (!session.localMode) {
+  if (LocalDisplayOn()) RestoreLocalRows(saved.localScreen);
+  if (RemoteCall()) {
     terminal.callerScreen.clear();
     terminal.callerScreenWhole = true;
     SendToCaller(saved.callerScreen);
@@ -63,7 +68,7 @@ void Resume(const InterruptedPrompt& saved) {
   }
   terminal.cursorRow = saved.row;
   terminal.cursorColumn = saved.column;
-  PrintAt("", 15, 0, 0, 0, saved.row, saved.column, 0, 0, 0, 0);
+  PrintAt("", {.foreground = Colour::kWhite, .row = saved.row, .column = saved.column});
   kernel.inputResult = saved.text;
   kernel.suppressInputNewline = saved.suppressNewline;
 }
@@ -75,27 +80,34 @@ void PlaceLocalCursor() {
 void ChatLines() {
   PlaceLocalCursor();
   while (kernel.inputResult != kEscKey) {
-    GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    GetInput({.echoForeground = Colour::kLightGreen,
+              .autoReturn = true,
+              .echo = true,
+              .promptForeground = Colour::kLightCyan});
     PlaceLocalCursor();
   }
 }
 
 struct CellColours {
-  int16_t foreground = 0, background = 0, blink = 0;
+  Colour foreground = Colour::kBlack, background = Colour::kBlack;
+  bool blink = false;
   bool operator==(const CellColours&) const = default;
 };
 
 CellColours ColoursOf(uint16_t cell) {
   unsigned attribute = cell >> 8;
   CellColours colours;
-  colours.foreground = static_cast<int16_t>(attribute & 15);
-  colours.background = static_cast<int16_t>((attribute >> 4) & 7);
-  colours.blink = (attribute & 0x80) ? 1 : 0;
+  colours.foreground = static_cast<Colour>(attribute & 15);
+  colours.background = static_cast<Colour>((attribute >> 4) & 7);
+  colours.blink = (attribute & 0x80) != 0;
   return colours;
 }
 
-void PrintRun(const std::string& text, const CellColours& colours, int16_t newline) {
-  PrintAt(text, colours.foreground, colours.background, colours.blink, 0, 0, 0, newline, 0, 0, 0);
+void PrintRun(const std::string& text, const CellColours& colours, bool newline) {
+  PrintAt(text, {.foreground = colours.foreground,
+                 .background = colours.background,
+                 .blink = colours.blink,
+                 .newline = newline});
 }
 
 }  // namespace
@@ -105,23 +117,27 @@ void SysopChat() {
   session.localDisplay = true;
   InterruptedPrompt saved = Interrupt();
   ClearScreen(0);
-  PrintAt("Sysop CHAT active at " + ClockMinutes(), 15, 0, 0, 0, terminal.cursorRow,
-          terminal.cursorColumn, 1, 0, 0, 0);
+  PrintAt("Sysop CHAT active at " + ClockMinutes(), {.foreground = Colour::kWhite,
+                                                     .row = terminal.cursorRow,
+                                                     .column = terminal.cursorColumn,
+                                                     .newline = true});
   int start = MinutesOfDay();
-  kernel.chatActive = 1;
+  kernel.chatActive = true;
   terminal.cursorRow = 3;
   terminal.cursorColumn = 1;
   ChatLines();
   kernel.inputResult.clear();
   NewLines(2);
-  PrintAt("Sysop CHAT ended at " + ClockMinutes(), 15, 0, 0, 0, terminal.cursorRow,
-          terminal.cursorColumn, 1, 0, 0, 0);
+  PrintAt("Sysop CHAT ended at " + ClockMinutes(), {.foreground = Colour::kWhite,
+                                                    .row = terminal.cursorRow,
+                                                    .column = terminal.cursorColumn,
+                                                    .newline = true});
   int length = MinutesOfDay() - start;
   if (length < 0) length += kMinutesPerDay;
   // The minutes spent chatting are the sysop's, not the caller's.
   session.sysopAdjustMinutes = static_cast<int16_t>(session.sysopAdjustMinutes - length);
   UpdateStatusLine();
-  kernel.chatActive = 0;
+  kernel.chatActive = false;
   session.localDisplay = savedDisplay;
   if (!session.localDisplay) {
     ConsoleScreen& local = Os().Screen();
@@ -136,7 +152,7 @@ void SysopChat() {
 void SysopShell() {
   InterruptedPrompt saved = Interrupt();
   NewLines(1);
-  PrintAt("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PrintAt("Sysop has exited to DOS ...", {.foreground = Colour::kLightRed, .newline = true});
   NewLines(1);
   ConsoleScreen& local = Os().Screen();
   local.SetWindow(1, 25);
@@ -147,7 +163,8 @@ void SysopShell() {
   kernel.lastActivitySecond = SecondsOfDay();
   ClearScreen(0);
   NewLines(2);
-  PrintAt("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PrintAt("I'm back. Thanks for waiting!",
+          {.foreground = Colour::kLightCyan, .newline = true, .centre = true});
   PressEnter();
   Resume(saved);
 }
@@ -187,13 +204,13 @@ void SendSavedRows(const std::array<uint16_t, 2000>& buffer) {
       if (colours == run) {
         text += character;
       } else {
-        PrintRun(text, run, 0);
-        PrintRun(character, colours, 0);
+        PrintRun(text, run, false);
+        PrintRun(character, colours, false);
         text.clear();
       }
       run = colours;
     }
-    PrintRun(text, run, row == 23 ? 0 : 1);
+    PrintRun(text, run, row != 23);
     text.clear();
   }
 }

@@ -1,6 +1,8 @@
 // The door's command line: the configuration path, the LOCAL test word, the serial
 // options of the old DOS form (/FD, /n, *%IRQ%), the link words of this host
 // (-H<n>, -C<port>, -RAW, -STDIO) and the words that name this run's drop file (-D<path>, -N<n>).
+#include "kernel/command_line.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -10,7 +12,7 @@
 #include "base/text.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/error_log.h"
-#include "kernel/kernel.h"
+#include "kernel/kernel_state.h"
 #include "platform/platform.h"
 
 namespace {
@@ -143,7 +145,7 @@ void ApplyCommandLineOptions() {
   if (options.find_first_of("/*") != std::string::npos) {
     kernel.comIrq = InterruptFromOptions(options);
   }
-  if (options.find("/FD") != std::string::npos) kernel.fossilMode = 1;
+  if (options.find("/FD") != std::string::npos) kernel.fossilMode = true;
   std::optional<ConnectTarget> connect;
   kernel.linkChoice = LinkFromWords(connect);
   DropFileWordsFromLine();

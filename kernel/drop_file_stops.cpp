@@ -1,11 +1,16 @@
 // The screens of a drop-file read that gives the door no session, and the program's end
 // each leads to.
+#include "kernel/drop_file_stops.h"
+
 #include <initializer_list>
 #include <string>
 
+#include "base/fault.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/error_log.h"
-#include "kernel/kernel.h"
+#include "kernel/error_trap.h"
+#include "kernel/kernel_state.h"
+#include "kernel/watch.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,13 +1,17 @@
 // The run-time error trap: a failure the door does not handle itself is shown to the
 // sysop under a big "ERROR!" banner, appended to VESTRL.ERR and ends the program. The
 // caller is told nothing and the drop file is not written back.
+#include "kernel/error_trap.h"
+
 #include <new>
 #include <stdexcept>
 #include <string>
 
 #include "base/fault.h"
 #include "dropfile/error_log.h"
-#include "kernel/kernel.h"
+#include "kernel/banner_font.h"
+#include "kernel/kernel_state.h"
+#include "kernel/startup_diagnostic.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 

@@ -1,11 +1,15 @@
 // GetInput: the one wait of the door. Reads a line or a hot key from the caller and the
 // sysop's keyboard at once, echoes, edits, wraps at word boundaries, and keeps the session
 // alive (time, inactivity, carrier, status rows, sysop keys) while it waits.
+#include "kernel/input.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "kernel/kernel.h"
+#include "kernel/kernel_state.h"
+#include "kernel/sysop_keys.h"
+#include "kernel/watch.h"
 #include "platform/platform.h"
 #include "session/session.h"
 #include "terminal/output.h"
@@ -22,7 +26,8 @@ constexpr int16_t kMaxTerminalKeyBytes = 16;
 struct InputCall {
   int16_t maxLength = 0;
   int32_t timeLimit = 0;
-  int16_t echoFg = 0, echoBg = 0, autoReturn = 0, echo = 0;
+  Colour echoForeground = Colour::kBlack, echoBackground = Colour::kBlack;
+  bool autoReturn = false, echo = false;
   int16_t entryColumn = 1;  // where the first line begins on screen
   int32_t entrySecond = 0;
   // Completed lines, each ending in the blank at which it was wrapped. There is no fixed
@@ -61,21 +66,22 @@ void RefreshStatusEvery30Seconds(InputCall& call, int32_t now) {
 // the ESC, and for no longer than a full second on the session clock (whole seconds, so
 // a difference of 1 may be a moment). ESC itself goes on as before: a remote ESC is no key.
 bool InTerminalKey(int byte, int32_t now) {
+  using Escape = KernelState::CallerEscape;
   if (byte == kEscape) {
-    kernel.callerEscapeState = 1;
+    kernel.callerEscapeState = Escape::kAfterEsc;
     kernel.callerEscapeLength = 1;
     kernel.callerEscapeSecond = now;
     return false;
   }
-  int16_t state = kernel.callerEscapeState;
-  kernel.callerEscapeState = 0;
+  Escape state = kernel.callerEscapeState;
+  kernel.callerEscapeState = Escape::kNone;
   bool fresh = SecondsBetween(kernel.callerEscapeSecond, now) <= 1 &&
                kernel.callerEscapeLength < kMaxTerminalKeyBytes;
-  if (state == 0 || !fresh) return false;
-  if (state == 1 && byte != '[' && byte != 'O') return false;
+  if (state == Escape::kNone || !fresh) return false;
+  if (state == Escape::kAfterEsc && byte != '[' && byte != 'O') return false;
   ++kernel.callerEscapeLength;
-  bool final = state == 2 && byte >= 0x40 && byte <= 0x7E;
-  if (!final) kernel.callerEscapeState = 2;
+  bool final = state == Escape::kInSequence && byte >= 0x40 && byte <= 0x7E;
+  if (!final) kernel.callerEscapeState = Escape::kInSequence;
   return true;
 }
 
@@ -88,7 +94,7 @@ std::string ReadCallerKey(bool& took, int32_t now) {
   if (byte == 0) byte = Os().SerialReadByte();
   if (byte == 0) return "";
   took = true;
-  if (kernel.fossilMode == 1 && byte == '*') return "";
+  if (kernel.fossilMode && byte == '*') return "";
   if (InTerminalKey(byte, now)) return "";
   std::string key(1, static_cast<char>(byte));
   return key;
@@ -107,7 +113,7 @@ void EditBackspace(InputCall& call) {
   std::string& line = CurrentLine();
   ConsoleScreen& screen = Os().Screen();
   if (!line.empty()) {
-    if (call.echo == 1) {  // nothing was shown without echo, so nothing is erased
+    if (call.echo) {  // nothing was shown without echo, so nothing is erased
       int16_t row = terminal.cursorRow;
       int16_t column = static_cast<int16_t>(terminal.cursorColumn - 1);
       if (column < 1) {
@@ -116,11 +122,13 @@ void EditBackspace(InputCall& call) {
       }
       terminal.cursorRow = row;
       terminal.cursorColumn = column;
-      if (session.localDisplay) {
+      // The erase is not mirrored for the caller's picture: it is written at a cursor
+      // the mirror never saw moved.
+      if (LocalDisplayOn()) {
         screen.MoveCursor(row, column);
         screen.Write(" ");
       }
-      if (!session.localMode) {
+      if (RemoteCall()) {
         SendToCaller("\b \b");
         ServiceCarrierEvent();
       }
@@ -138,13 +146,15 @@ void EditBackspace(InputCall& call) {
   int start = firstLine ? call.entryColumn : 1;
   terminal.cursorColumn = ClampColumn(static_cast<int>(line.size()) + start);
   if (terminal.cursorRow > 1) --terminal.cursorRow;
-  PrintAt("", 15, 0, 0, 0, terminal.cursorRow, terminal.cursorColumn, 0, 0, 0, 0);
+  PrintAt(
+      "",
+      {.foreground = Colour::kWhite, .row = terminal.cursorRow, .column = terminal.cursorColumn});
 }
 
 // At column 80 the last word moves to the next line: it is erased at the end of this one
 // and printed again at the start of the next.
 void WrapAtLineEnd(InputCall& call) {
-  if (call.echo != 1 || terminal.cursorColumn < 80) return;
+  if (!call.echo || terminal.cursorColumn < 80) return;
   std::string& line = CurrentLine();
   size_t blank = line.rfind(' ');
   if (blank == std::string::npos) return;  // one long word runs on at column 80
@@ -154,9 +164,12 @@ void WrapAtLineEnd(InputCall& call) {
   call.wrapTotal += static_cast<int32_t>(headLength);
   terminal.cursorColumn = ClampColumn(static_cast<int>(headLength) + terminal.cursorColumn -
                                       static_cast<int>(line.size()));
-  PrintAt(std::string(tail.size(), ' '), call.echoFg, call.echoBg, 0, 0, terminal.cursorRow,
-          terminal.cursorColumn, 1, 0, 0, 0);
-  PrintAt(tail, call.echoFg, call.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  PrintAt(std::string(tail.size(), ' '), {.foreground = call.echoForeground,
+                                          .background = call.echoBackground,
+                                          .row = terminal.cursorRow,
+                                          .column = terminal.cursorColumn,
+                                          .newline = true});
+  PrintAt(tail, {.foreground = call.echoForeground, .background = call.echoBackground});
   line = tail;
 }
 
@@ -171,19 +184,22 @@ bool AcceptCharacter(InputCall& call, const std::string& remote, const std::stri
   const std::string& key = IsCharacter(local) ? local : remote;
   if (static_cast<unsigned char>(key[0]) > 127) return false;  // ignored silently
   kernel.lastActivitySecond = now;
-  if (call.maxLength > 0 && TypedLength(call) >= call.maxLength && call.autoReturn == 0) {
-    PrintAt("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // the caller hears the field is full
+  if (call.maxLength > 0 && TypedLength(call) >= call.maxLength && !call.autoReturn) {
+    // The caller hears that the field is full.
+    PrintAt("", {.foreground = Colour::kWhite, .bell = true});
     return false;
   }
-  if (call.echo == 1) PrintAt(key, call.echoFg, call.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  if (call.echo) {
+    PrintAt(key, {.foreground = call.echoForeground, .background = call.echoBackground});
+  }
   CurrentLine() += key;
   WrapAtLineEnd(call);
-  return call.maxLength > 0 && TypedLength(call) >= call.maxLength && call.autoReturn == 1;
+  return call.maxLength > 0 && TypedLength(call) >= call.maxLength && call.autoReturn;
 }
 
 void Finish(const InputCall& call) {
-  if (kernel.suppressInputNewline == 1) {
-    kernel.suppressInputNewline = 0;
+  if (kernel.suppressInputNewline) {
+    kernel.suppressInputNewline = false;
   } else {
     NewLines(1);
   }
@@ -242,26 +258,22 @@ PassEnd RunPass(InputCall& call) {
 
 }  // namespace
 
-int16_t KeyCode(const std::string& key) {
-  unsigned first = key.size() > 0 ? static_cast<unsigned char>(key[0]) : 0;
-  unsigned second = key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0;
-  return static_cast<int16_t>(static_cast<uint16_t>(first + 256 * second));
-}
-
-void GetInput(int16_t maxLength, int32_t timeLimit, int16_t echoFg, int16_t echoBg,
-              int16_t autoReturn, const std::string& prompt, int16_t promptFg, int16_t promptBg,
-              int16_t promptRow, int16_t promptCol, int16_t echo) {
+void GetInput(const InputOptions& options) {
   InputCall call;
-  call.maxLength = maxLength;
-  call.timeLimit = timeLimit;
-  call.echoFg = echoFg;
-  call.echoBg = echoBg;
-  call.autoReturn = autoReturn;
-  call.echo = echo;
+  call.maxLength = options.maxLength;
+  call.timeLimit = options.timeLimit;
+  call.echoForeground = options.echoForeground;
+  call.echoBackground = options.echoBackground;
+  call.autoReturn = options.autoReturn;
+  call.echo = options.echo;
   Os().Screen().ShowCursor(true);
   kernel.inputResult.clear();
   call.entrySecond = kernel.lastActivitySecond = SecondsOfDay();
-  PrintAt(prompt, promptFg, promptBg, 0, 0, promptRow, promptCol, 0, 0, 0, 1);
+  PrintAt(options.prompt, {.foreground = options.promptForeground,
+                           .background = options.promptBackground,
+                           .row = options.promptRow,
+                           .column = options.promptColumn,
+                           .markup = true});
   call.entryColumn = terminal.cursorColumn;  // typing begins after the prompt
   while (RunPass(call) == PassEnd::kGoOn) {
   }

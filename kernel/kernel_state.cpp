@@ -1,9 +1,11 @@
-#include "kernel/kernel.h"
+#include "kernel/kernel_state.h"
 
 #include <string>
 
 #include "dropfile/dropfile.h"
 #include "dropfile/error_log.h"
+#include "kernel/prompts.h"
+#include "kernel/watch.h"
 #include "terminal/output.h"
 
 KernelState kernel;

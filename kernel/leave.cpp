@@ -4,12 +4,16 @@
 //
 // The carrier trap stays armed on purpose: a carrier loss during the farewell runs
 // CarrierLost, whose own LeaveDoor writes the drop file and ends the program.
+#include "kernel/leave.h"
+
 #include <algorithm>
 #include <string>
 
 #include "base/text.h"
 #include "dropfile/dropfile.h"
-#include "kernel/kernel.h"
+#include "kernel/error_trap.h"
+#include "kernel/kernel_state.h"
+#include "kernel/watch.h"
 #include "platform/platform.h"
 #include "session/session.h"
 #include "terminal/output.h"
@@ -31,13 +35,15 @@ void SayGoodbye() {
   NewLines(1);
   std::string title = "Thank you for using ^" + session.doorTitle + "^";
   std::string titleIndent = centred ? "" : Indent("Thank you for using " + session.doorTitle);
-  PrintAt(titleIndent + title, 14, 0, 0, 0, 0, 0, 1, centred ? 1 : 0, 0, 1);
+  PrintAt(titleIndent + title,
+          {.foreground = Colour::kYellow, .newline = true, .centre = centred, .markup = true});
   NewLines(1);
   std::string bbs = Trim(session.configBbsName);
   std::string reload = "Please wait while |" + bbs + "| reloads.";
   std::string reloadIndent = centred ? "" : Indent("Please wait while " + bbs + " RELOADS.");
-  PrintAt(reloadIndent + reload, 11, 0, 0, 0, 0, 0, 0, centred ? 1 : 0, 0, 1);
-  PrintAt(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PrintAt(reloadIndent + reload,
+          {.foreground = Colour::kLightCyan, .centre = centred, .markup = true});
+  PrintAt(" ", {.foreground = Colour::kWhite, .newline = true});
 }
 
 // The last RIP screen's buttons would still send V, H or Q to the BBS after the door

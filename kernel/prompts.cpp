@@ -1,8 +1,11 @@
 // The two ready-made key waits. A terminal that takes cursor positioning gets the prompt
 // centred on row 23 and wiped afterwards; a plain one gets it on the next line.
+#include "kernel/prompts.h"
+
 #include <string>
 
-#include "kernel/kernel.h"
+#include "kernel/input.h"
+#include "kernel/kernel_state.h"
 #include "session/session.h"
 #include "terminal/output.h"
 
@@ -14,8 +17,11 @@ bool Positioned() {
 
 // One key from either side, not echoed, ending without a line feed.
 void WaitForOneKey() {
-  kernel.suppressInputNewline = 1;
-  GetInput(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  kernel.suppressInputNewline = true;
+  GetInput({.maxLength = 1,
+            .echoForeground = Colour::kLightGreen,
+            .autoReturn = true,
+            .promptForeground = Colour::kLightCyan});
 }
 
 struct CursorPosition {
@@ -38,13 +44,15 @@ void PressEnter() {
   if (terminal.cursorRow == 23) NewLines(1);
   if (!Positioned()) {
     if (terminal.cursorRow < 23) NewLines(1);
-    PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    PrintAt(std::string(27, ' ') + " Press (ENTER) to Continue ", {.foreground = Colour::kWhite});
     WaitForOneKey();
     return;
   }
   CursorPosition back = CurrentCursor();
   ClearToEndOfLine(23, 1, 0);
-  PrintAt(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  PrintAt(
+      " Press (%}ENTER}) to Continue ",
+      {.foreground = Colour::kLightRed, .row = 23, .column = 1, .centre = true, .markup = true});
   WaitForOneKey();
   WipePromptRow(back);
 }
@@ -58,12 +66,14 @@ void PressEnterOrExit() {
   if (!atBottom) ClearToEndOfLine(23, 1, 0);
   if (!Positioned()) {
     if (terminal.cursorRow < 23) NewLines(1);
-    PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0, 0, 0, 1,
-            0, 0, 0);
+    PrintAt(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
+            {.foreground = Colour::kWhite, .newline = true});
     WaitForOneKey();
     return;
   }
-  PrintAt(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  PrintAt(
+      " Press (%}ENTER}) to Continue or (%}E}) to Exit ",
+      {.foreground = Colour::kLightRed, .row = 23, .column = 1, .centre = true, .markup = true});
   WaitForOneKey();
   WipePromptRow(back);
 }

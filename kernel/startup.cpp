@@ -3,16 +3,23 @@
 // status rows and, for a remote caller, opens the caller link and arms the carrier trap.
 //
 // The old DOS version check has no counterpart here: the door runs on any Linux host.
+#include "kernel/startup.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/fault.h"
 #include "base/text.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/error_log.h"
-#include "kernel/kernel.h"
+#include "kernel/command_line.h"
+#include "kernel/drop_file_stops.h"
+#include "kernel/error_trap.h"
+#include "kernel/kernel_state.h"
+#include "kernel/watch.h"
 #include "platform/caller_link.h"
 #include "platform/descriptors.h"
 #include "platform/files.h"
@@ -205,7 +212,7 @@ void ApplyLinkWord() {
 // socket (several nodes may share one drop-file number; -N tells them apart).
 void OfferConsole() {
   Os().ServeConsole(std::to_string(SessionNode()), [] {
-    std::string where = kernel.chatActive == 1 ? "chat with the sysop" : kernel.doorPlace;
+    std::string where = kernel.chatActive ? "chat with the sysop" : kernel.doorPlace;
     return NodeStatus{session.userName, session.minutesRemaining, where};
   });
 }

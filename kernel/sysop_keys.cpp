@@ -1,11 +1,15 @@
 // The sysop's function keys, taken from the local keyboard while any prompt waits, and the
 // F9 switch of the local display.
+#include "kernel/sysop_keys.h"
+
 #include <limits>
 #include <string>
 
 #include "console/rip_mirror.h"
 #include "dropfile/dropfile.h"
-#include "kernel/kernel.h"
+#include "kernel/chat.h"
+#include "kernel/kernel_state.h"
+#include "kernel/leave.h"
 #include "platform/platform.h"
 #include "session/session.h"
 #include "terminal/output.h"
@@ -35,7 +39,7 @@ enum SysopKey : int16_t {
 // F3, F4, F7: the help line is shown afresh so the sysop sees the new setting.
 void ToggleShownFlag(bool& flag) {
   flag = !flag;
-  terminal.helpLineShown = 0;
+  terminal.helpLineShown = false;
   ToggleHelpLine();
 }
 
@@ -66,6 +70,12 @@ void AdjustSecurity(int32_t change) {
 }
 
 }  // namespace
+
+int16_t KeyCode(const std::string& key) {
+  unsigned first = key.size() > 0 ? static_cast<unsigned char>(key[0]) : 0;
+  unsigned second = key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0;
+  return static_cast<int16_t>(static_cast<uint16_t>(first + 256 * second));
+}
 
 void ToggleLocalDisplay() {
   ConsoleScreen& screen = Os().Screen();
@@ -120,15 +130,16 @@ bool RunSysopKey(const std::string& key) {
       SysopShell();
       break;
     case kF8:
-      LeaveDoor("Y");
+      LeaveDoor("Y");  // ends the program; F8 never reaches the F9 case below
+      break;
     case kF9:
       ToggleLocalDisplay();
       break;
     case kF10:
-      if (kernel.chatActive == 0) SysopChat();
+      if (!kernel.chatActive) SysopChat();
       break;
     case kEsc:
-      if (kernel.chatActive != 1) break;
+      if (!kernel.chatActive) break;
       kernel.inputResult = std::string(1, 27);
       return true;
     case kAltX:

@@ -1,10 +1,13 @@
 // The watchers that give the line back to the BBS: keyboard inactivity, time used up and
 // carrier loss, plus the clock they all read and the time counters of the session.
+#include "kernel/watch.h"
+
 #include <cstdint>
 #include <string>
 
 #include "base/clock.h"
-#include "kernel/kernel.h"
+#include "kernel/kernel_state.h"
+#include "kernel/leave.h"
 #include "platform/platform.h"
 #include "platform/process_signals.h"
 #include "session/session.h"
@@ -21,14 +24,16 @@ std::string TimeoutText(int16_t timeoutSeconds) {
 
 [[noreturn]] void KeyboardTimeout() {
   NewLines(2);
-  PrintAt(TimeoutText(session.keyboardTimeout), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  PrintAt(TimeoutText(session.keyboardTimeout),
+          {.foreground = Colour::kLightRed, .bell = true, .newline = true, .centre = true});
   PauseSeconds(3);
   LeaveDoor("Y");
 }
 
 [[noreturn]] void TimeExpired() {
   NewLines(1);
-  PrintAt("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  PrintAt("Sorry, but your time has expired!",
+          {.foreground = Colour::kLightRed, .bell = true, .newline = true, .centre = true});
   LeaveDoor("Y");
 }
 
@@ -121,13 +126,15 @@ void CarrierLost() {
 }
 
 void OpenCallerLink() {
-  SerialSettings settings{session.comPort, kernel.comIrq, kernel.fossilMode == 1, 3};
+  SerialSettings settings{session.comPort, kernel.comIrq, kernel.fossilMode, 3};
   int status = Os().SerialOpen(settings);
-  if (kernel.fossilMode != 1) return;
+  if (!kernel.fossilMode) return;
   kernel.fossilStatus = static_cast<int16_t>(status);
   if (kernel.fossilStatus == kFossilPresent) return;
   ClearScreen(0);
-  PrintAt("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+  PrintAt(
+      "Fossil driver not initialized!",
+      {.foreground = Colour::kLightRed, .blink = true, .row = 10, .newline = true, .centre = true});
   PauseSeconds(5);
 }
 

@@ -16,7 +16,7 @@ constexpr const char* kPollBusyText =
     "The poll is busy right now. Your vote was not counted; please try again.";
 
 void ShowPollBusy() {
-  PrintAt(kPollBusyText, 12, 0, 0, 0, 22, 1, 0, 0, 0, 0);
+  PrintAt(kPollBusyText, {.foreground = Colour::kLightRed, .row = 22, .column = 1});
   WaitForPollKey();
 }
 
@@ -50,7 +50,8 @@ void PauseForPollLock(double seconds) {
 }
 
 std::string WaitForPollKey() {
-  GetInput(1, 240, 0, 0, 1, "", 0, 0, 22, 1, 0);
+  GetInput(
+      {.maxLength = 1, .timeLimit = 240, .autoReturn = true, .promptRow = 22, .promptColumn = 1});
   return UpperCase(kernel.inputResult);
 }
 

@@ -20,8 +20,8 @@ constexpr std::string_view kPictureKeys = "ABCDEFGKIJ";
 // A vote holds the poll lock for moments; the menu waits no longer than this for it.
 constexpr double kMenuLockPatienceSeconds = 1;
 
-void Print(const std::string& text, int16_t colour, int16_t row, int16_t column) {
-  PrintAt(text, colour, 0, 0, 0, row, column, 0, 0, 0, 0);
+void Print(const std::string& text, Colour colour, int16_t row, int16_t column) {
+  PrintAt(text, {.foreground = colour, .row = row, .column = column});
 }
 
 // The sysop's local test: LOCAL as a whole word, the same rule the start-up and the exit
@@ -43,9 +43,9 @@ void ShowLocalDisplayOffNotice() {
 
 void AskRipQuestion() {
   kernel.doorPlace = "RIP question";
-  Print("Loading.....", 10, 1, 1);
-  Print("The Tallymo requires a RIP capable communications", 7, 3, 1);
-  Print("package!! Do you wish to continue? C=CONTINUE Q=QUIT", 7, 4, 1);
+  Print("Loading.....", Colour::kLightGreen, 1, 1);
+  Print("The Tallymo requires a RIP capable communications", Colour::kLightGrey, 3, 1);
+  Print("package!! Do you wish to continue? C=CONTINUE Q=QUIT", Colour::kLightGrey, 4, 1);
   for (;;) {
     std::string key = WaitForPollKey();
     if (key == "Q") LeaveDoor("N");
@@ -72,6 +72,8 @@ void StartPoll() {
   session.userName = PollUserName(session.userName);
   session.graphicsTerminal = true;
   session.ansiEnabled = true;
+  // Twice, one call each: every clear of the start-up is bytes the caller receives, and
+  // his terminal gets them as it always has.
   ClearScreen(0);
   ClearScreen(0);
   AskRipQuestion();
@@ -89,14 +91,16 @@ void DrawMenu() {
   ReadShownTallies(kMenuLockPatienceSeconds, PauseForPollLock);
   ClearScreen(0);
   DisplayTextFile("vote2.rip");
-  Print("Picture Description", 15, 3, 5);
-  Print("Votes", 11, 3, 53);
+  Print("Picture Description", Colour::kWhite, 3, 5);
+  Print("Votes", Colour::kLightCyan, 3, 53);
   int shown = ShownPictures();
   for (int n = 1; n <= shown; ++n) {
     // Picture 10 starts a column further left so that every ".]" lines up.
-    Print(std::to_string(n) + ".] " + Trim(ballot.descriptions[n]), 15, n + 4, n == 10 ? 1 : 2);
+    Print(std::to_string(n) + ".] " + Trim(ballot.descriptions[n]), Colour::kWhite, n + 4,
+          n == 10 ? 1 : 2);
   }
-  for (int n = 1; n <= shown; ++n) Print(std::to_string(ballot.tallies[n]), 11, n + 4, 55);
+  for (int n = 1; n <= shown; ++n)
+    Print(std::to_string(ballot.tallies[n]), Colour::kLightCyan, n + 4, 55);
 }
 
 void ShowPicture(int picture) {

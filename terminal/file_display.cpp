@@ -26,7 +26,8 @@ std::string FindFile(const std::string& fileName) {
   terminalHooks.sysopDiagnostic("screen file " + (name.empty() ? std::string("(no name)") : name) +
                                 ": not found");
   NewLines(1);
-  PrintAt("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  PrintAt("File not found!",
+          {.foreground = Colour::kLightRed, .bell = true, .newline = true, .centre = true});
   terminalHooks.pauseSeconds(2);
   return "";
 }
@@ -47,19 +48,15 @@ bool IsCursorAnimated(const std::vector<std::string>& lines) {
 void SendWhole(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line;
-  if (session.localDisplay) WriteLocalConsole(text + "\r\n");
-  if (!session.localMode) SendToCaller(text + kNul);
+  Emit({.local = text + "\r\n", .remote = text + kNul});
   terminal.cursorRow = static_cast<int16_t>(lines.size());
 }
 
 void SendPaged(const std::vector<std::string>& lines) {
   int page = 1;
   for (const std::string& line : lines) {
-    if (session.localDisplay) {
-      Os().Screen().SetColour(15, 0);
-      WriteLocalConsole(line + "\r\n");
-    }
-    if (!session.localMode) SendToCaller(line + kNul + "\r\n");
+    if (LocalDisplayOn()) Os().Screen().SetColour(15, 0);
+    Emit({.local = line + "\r\n", .remote = line + kNul + "\r\n"});
     ++terminal.cursorRow;
     terminal.cursorColumn = 1;
     if (++page <= kPageLines) continue;
@@ -76,7 +73,7 @@ void DisplayTextFile(const std::string& fileName) {
   OutputScope scope;
   std::string path = FindFile(fileName);
   if (!path.empty()) {
-    PrintAt("", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+    PrintAt("", {.foreground = Colour::kWhite, .row = 1, .column = 1});
     std::optional<std::vector<std::string>> lines = ReadTextLines(path);
     if (!lines) throw Fault{kPathFileAccessError};
     if (IsCursorAnimated(*lines)) {
@@ -98,10 +95,9 @@ void SendRawFile(const std::string& fileName) {
     screen.SetWindow(1, 25);
     for (std::string block = file.Read(kBlockSize); !block.empty(); block = file.Read(kBlockSize)) {
       Os().ReadLocalKey();  // the sysop's keys are not taken during a transfer
-      if (session.localDisplay) WriteLocalConsole(block);
-      if (!session.localMode) SendToCaller(block);
+      Emit(block);
       // A caller who is gone gets nothing more: the rest of a large file is not read.
-      if (!session.localMode && Os().SerialCarrierLost()) break;
+      if (RemoteCall() && Os().SerialCarrierLost()) break;
     }
     if (file.Failed()) throw Fault{kPathFileAccessError};
     screen.SetWindow(1, 23);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "terminal/output.h"
+#include "terminal/colour.h"
 
 namespace {
 

@@ -18,14 +18,13 @@ const std::string kReset = "\x1b[0m";
 
 int outputDepth = 0;
 
-bool On(int16_t flag) {
-  return flag != 0;
+void ConvertCase(std::string& text, LetterCase letterCase) {
+  if (letterCase == LetterCase::kUpper) text = UpperCase(text);
+  if (letterCase == LetterCase::kLower) text = LowerCase(text);
 }
 
-// Letters a-z / A-Z only: the PC character set above 127 passes unchanged.
-void ConvertCase(std::string& text, int16_t caseMode) {
-  if (caseMode == 1) text = UpperCase(text);
-  if (caseMode == -1) text = LowerCase(text);
+int16_t Number(Colour colour) {
+  return static_cast<int16_t>(colour);
 }
 
 int16_t Clamp(int16_t value, int16_t low, int16_t high) {
@@ -75,57 +74,46 @@ void OutputScope::Done() {
   if (--outputDepth == 0) terminalHooks.serviceCarrierEvent();
 }
 
-void WriteLocalConsole(const std::string& bytes) {
+void WriteLocalConsole(std::string_view bytes) {
   Os().Screen().Write(bytes);
   if (session.localMode) CallerRipMirror().Append(bytes, false);  // the caller is here
 }
 
-std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background) {
-  static constexpr const char* kForeground[8] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;",
-                                                 "[0;31;", "[0;35;", "[0;33;", "[0;37;"};
-  static constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m",
-                                                 "41m", "45m", "43m", "47m"};
-  if (!session.ansiEnabled) return {kEsc + "[1;37;", "40m"};
-  std::string fore = kEsc + "[1;37;";
-  if (foreground >= 0 && foreground <= 15) {
-    fore = kEsc + kForeground[foreground % 8];
-    if (foreground >= 8) fore[2] = '1';
+bool LocalDisplayOn() {
+  return session.localDisplay;
+}
+
+bool RemoteCall() {
+  return !session.localMode;
+}
+
+void Emit(const Emission& emission) {
+  if (LocalDisplayOn()) {
+    if (emission.localRow != 0) Os().Screen().MoveCursor(emission.localRow, emission.localColumn);
+    WriteLocalConsole(emission.local);
   }
-  std::string back = (background >= 1 && background <= 7) ? kBackground[background] : "40m";
-  return {fore, back};
+  if (RemoteCall()) SendToCaller(emission.remote);
 }
 
-std::string ColourPrefix(int16_t foreground, int16_t background) {
-  auto [fore, back] = ColourSequences(foreground, background);
-  return fore + back;
+void Emit(std::string_view bytes) {
+  Emit({.local = bytes, .remote = bytes});
 }
 
-void ApplyBlink(std::string& coloured, int16_t foreground) {
-  // Normal-intensity colours turn their "0" attribute into "5"; bright ones keep the
-  // bold prefix and add a second copy whose "1" becomes the blink attribute.
-  if (foreground >= 0 && foreground <= 7) {
-    coloured[2] = '5';
-    return;
-  }
-  coloured.insert(0, coloured.substr(0, 10));
-  coloured[12] = '5';
-}
-
-void PrintAt(const std::string& text, int16_t foreground, int16_t background, int16_t blink,
-             int16_t bell, int16_t row, int16_t column, int16_t newline, int16_t centre,
-             int16_t caseMode, int16_t markup) {
+void PrintAt(const std::string& text, const PrintStyle& style) {
   OutputScope scope;
-  if (row != 0) terminal.cursorRow = row;
-  if (column != 0) terminal.cursorColumn = column;
+  if (style.row != 0) terminal.cursorRow = style.row;
+  if (style.column != 0) terminal.cursorColumn = style.column;
   std::string plain = text;
-  ConvertCase(plain, caseMode);
+  ConvertCase(plain, style.letterCase);
+  int16_t foreground = Number(style.foreground);
+  int16_t background = Number(style.background);
   std::string coloured = ColourPrefix(foreground, background) + plain;
-  if (On(blink)) ApplyBlink(coloured, foreground);
-  if (On(markup)) TranslateMarkup(coloured, plain, foreground, background, On(blink));
+  if (style.blink) ApplyBlink(coloured, foreground);
+  if (style.markup) TranslateMarkup(coloured, plain, foreground, background, style.blink);
 
   terminal.cursorRow = Clamp(terminal.cursorRow, 1, 23);
   terminal.cursorColumn = Clamp(terminal.cursorColumn, 1, 80);
-  if (centre == 1 && plain.size() <= 80) {
+  if (style.centre && plain.size() <= 80) {
     terminal.cursorColumn = static_cast<int16_t>(std::max<int>(1, (80 - plain.size()) / 2));
   }
 
@@ -134,17 +122,13 @@ void PrintAt(const std::string& text, int16_t foreground, int16_t background, in
     line = PositionSequence(terminal.cursorRow, terminal.cursorColumn) +
            (session.ansiEnabled ? coloured : plain) + kReset;
   }
-  if (session.localDisplay) {
-    Os().Screen().MoveCursor(terminal.cursorRow, terminal.cursorColumn);
-    WriteLocalConsole(line);
-  }
-  if (!session.localMode) {
-    if (On(bell)) line += '\a';
-    SendToCaller(line);
-  }
+  Emit({.local = line,
+        .remote = style.bell ? line + '\a' : line,
+        .localRow = terminal.cursorRow,
+        .localColumn = terminal.cursorColumn});
   terminal.cursorColumn = static_cast<int16_t>(
       std::min<size_t>(80, static_cast<size_t>(terminal.cursorColumn) + plain.size()));
-  if (On(newline)) NewLines(1);
+  if (style.newline) NewLines(1);
   Os().Screen().SetColour(15, 0);
   scope.Done();
 }
@@ -162,15 +146,15 @@ void ClearScreen(int16_t background) {
   bool graphics = session.graphicsTerminal;
   terminal.callerScreen.clear();
   terminal.callerScreenWhole = true;
-  if (!session.localMode) SendToCaller(graphics ? clearing : "\f");
-  if (session.localDisplay) {
-    ConsoleScreen& screen = Os().Screen();
-    screen.MoveCursor(1, 1);
-    if (graphics) {
-      WriteLocalConsole(clearing + kCrLf);
-    } else {
-      screen.SetColour(15, background >= 0 ? background : 0);
-      screen.ClearWindow();
+  // A text-only screen is cleared on the sysop's side by the console itself.
+  Emit({.local = graphics ? clearing + kCrLf : "",
+        .remote = graphics ? clearing : "\f",
+        .localRow = 1,
+        .localColumn = 1});
+  if (LocalDisplayOn()) {
+    if (!graphics) {
+      Os().Screen().SetColour(15, background >= 0 ? background : 0);
+      Os().Screen().ClearWindow();
     }
     UpdateStatusLine();
   }
@@ -181,11 +165,10 @@ void NewLines(int16_t count) {
   if (count <= 0) return;
   OutputScope scope;
   for (int i = 0; i < count; ++i) {
-    if (!session.localMode) SendToCaller(kCrLf);
-    if (session.localDisplay) WriteLocalConsole(kCrLf);
+    Emit(kCrLf);
     ++terminal.cursorRow;
     if (terminal.cursorRow > 23) {
-      if (!session.localMode && terminalHooks.inputResult() != "\r") SendToCaller(kCrLf);
+      if (RemoteCall() && terminalHooks.inputResult() != "\r") SendToCaller(kCrLf);
       terminal.cursorRow = 23;
     }
   }
@@ -197,16 +180,16 @@ void ClearToEndOfLine(int16_t row, int16_t column, int16_t background) {
   if (row < 1 || row > 23 || column < 1 || column > 80) return;
   OutputScope scope;
   std::string clearing = ColourPrefix(15, background) + kEsc + "[0K";
-  if (session.localDisplay) {
+  if (LocalDisplayOn()) {
     // No line end locally: on row 23 it would scroll the session window, and the local
     // cursor is placed again below anyway.
     Os().Screen().MoveCursor(row, column);
     WriteLocalConsole(clearing);
   }
-  if (!session.localMode) {
-    PrintAt("", 0, 0, 0, 0, row, column, 0, 0, 0, 0);
+  if (RemoteCall()) {
+    PrintAt("", {.row = row, .column = column});
     SendToCaller(clearing);
   }
-  PrintAt("", 0, 0, 0, 0, terminal.cursorRow, terminal.cursorColumn, 0, 0, 0, 0);
+  PrintAt("", {.row = terminal.cursorRow, .column = terminal.cursorColumn});
   scope.Done();
 }

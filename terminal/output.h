@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "terminal/colour.h"
+
+// --- terminal_state.cpp: the layer's state and the kernel's hooks ---
 
 // The shared output cursor and the status-area state.
 struct TerminalState {
-  int16_t cursorRow = 1;     // 1..23 after every PrintAt
-  int16_t cursorColumn = 1;  // 1..80 after every PrintAt
-  int16_t helpLineShown = 0;
+  int16_t cursorRow = 1;       // 1..23 after every PrintAt
+  int16_t cursorColumn = 1;    // 1..80 after every PrintAt
+  bool helpLineShown = false;  // the key summary stands in the status rows
   // Everything the caller was sent since the last screen clear (the clear included): the
   // screen he is on, as his terminal drew it. Empty once it outgrew its bound.
   std::string callerScreen;
@@ -33,15 +36,30 @@ struct TerminalHooks {
 };
 extern TerminalHooks terminalHooks;
 
-void PrintAt(const std::string& text, int16_t foreground, int16_t background, int16_t blink,
-             int16_t bell, int16_t row, int16_t column, int16_t newline, int16_t centre,
-             int16_t caseMode, int16_t markup);
+// --- output.cpp: the output operations and the two sides they write to ---
+
+// Letters a-z / A-Z only: the PC character set above 127 passes unchanged.
+enum class LetterCase : int8_t { kAsGiven, kUpper, kLower };
+
+// How PrintAt shows one text; every field left out is off (row and column 0: where the
+// cursor is).
+struct PrintStyle {
+  Colour foreground = Colour::kBlack;
+  Colour background = Colour::kBlack;
+  bool blink = false;
+  bool bell = false;  // the caller's terminal beeps after the text
+  int16_t row = 0;
+  int16_t column = 0;
+  bool newline = false;  // a line end after the text
+  bool centre = false;   // across the 80 columns, when the text fits
+  LetterCase letterCase = LetterCase::kAsGiven;
+  bool markup = false;  // colour-code markup ("@a@" and friends) becomes colour spans
+};
+
+void PrintAt(const std::string& text, const PrintStyle& style);
 void ClearScreen(int16_t background);
 void NewLines(int16_t count);
 void ClearToEndOfLine(int16_t row, int16_t column, int16_t background);
-// {foreground sequence (with ESC), background sequence}: together one 10-byte SGR prefix.
-std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background);
-void StripColourCodes(std::string& text, int start);
 
 // Sends bytes to the caller and keeps them as part of his screen (see callerScreen).
 void SendToCaller(std::string_view bytes);
@@ -51,7 +69,24 @@ std::string CallerScreenCopy();
 bool HoldsRipLine(const std::string& screen);
 
 // The local console device: writes bytes at the local cursor (the door's CONS: writes).
-void WriteLocalConsole(const std::string& bytes);
+void WriteLocalConsole(std::string_view bytes);
+
+// The two sides output goes to: the sysop's screen while the local display is on, the
+// caller while the call is remote.
+bool LocalDisplayOn();
+bool RemoteCall();
+
+// One piece of output for both sides: `local` shown on the sysop's screen (at
+// localRow/localColumn when given, else at its cursor), `remote` sent to the caller.
+struct Emission {
+  std::string_view local;
+  std::string_view remote;
+  int16_t localRow = 0;
+  int16_t localColumn = 0;
+};
+void Emit(const Emission& emission);
+// The same bytes for both sides.
+void Emit(std::string_view bytes);
 
 // Output operations nest (PrintAt calls NewLines); a carrier loss the link recorded while
 // sending is acted on only when the outermost one returns.

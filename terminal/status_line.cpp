@@ -141,19 +141,19 @@ void UpdateStatusLine() {
   terminalHooks.updateTimeCounters();
   if (!session.localDisplay) return;
   BeginStatusRows();
-  terminal.helpLineShown = 0;
+  terminal.helpLineShown = false;
   DrawTopStatusRow();
   DrawBottomStatusRow();
   EndStatusRows();
 }
 
 void ToggleHelpLine() {
-  if (terminal.helpLineShown == 1) {
-    terminal.helpLineShown = 0;
+  if (terminal.helpLineShown) {
+    terminal.helpLineShown = false;
     if (session.localDisplay) UpdateStatusLine();
     return;
   }
-  terminal.helpLineShown = 1;
+  terminal.helpLineShown = true;
   if (!session.localDisplay) return;
   DrawKeySummary();
 }

@@ -120,10 +120,12 @@ class RestoreTest : public ChatTest {
     ChatTest::SetUp();
     fake.SetTime(1996, 3, 12, 10, 0, 0);
     GiveMinutes(60);
-    for (const auto& [row, text] : kRows) PrintAt(text, 7, 0, 0, 0, row, 1, 0, 0, 0, 0);
-    PrintAt("    ", 7, 0, 0, 0, 3, 1, 0, 0, 0, 0);
-    PrintAt("Picture Description", 11, 0, 0, 0, 3, 5, 0, 0, 0, 0);
-    PrintAt("Your choice: ", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+    for (const auto& [row, text] : kRows)
+      PrintAt(text,
+              {.foreground = Colour::kLightGrey, .row = static_cast<int16_t>(row), .column = 1});
+    PrintAt("    ", {.foreground = Colour::kLightGrey, .row = 3, .column = 1});
+    PrintAt("Picture Description", {.foreground = Colour::kLightCyan, .row = 3, .column = 5});
+    PrintAt("Your choice: ", {.foreground = Colour::kLightGrey, .row = 23, .column = 1});
     UpdateStatusLine();
     fake.sent.clear();
   }
@@ -200,8 +202,8 @@ TEST_F(RestoreTest, RipCallerGetsHisScreenAgainAsItWasSent) {
   kernel.ripFieldsLive = true;
   ClearScreen(0);
   SendToCaller("\r\n!|*\r\n!|1M00001I0A1100000V\r\n");
-  PrintAt("12", 11, 0, 0, 0, 5, 55, 0, 0, 0, 0);
-  PrintAt("Your choice: ", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  PrintAt("12", {.foreground = Colour::kLightCyan, .row = 5, .column = 55});
+  PrintAt("Your choice: ", {.foreground = Colour::kLightGrey, .row = 23, .column = 1});
   std::string screen = fake.sent.substr(fake.sent.rfind(Sgr(15, 0) + "\x1b[2J"));
   std::string shown = fake.Screen().Dump();
   for (const std::string& key : {kF10Key, kF5Key, kF10Key}) {

@@ -110,7 +110,10 @@ TEST_F(InputTest, TimeLimitCountsFromEntryNotFromTheLastKey) {
 
 TEST_F(InputTest, KeyboardTimeoutWinsOverAnEqualTimeLimit) {
   UseDoorSys();
-  ExpectExit([] { GetInput(1, 240, 0, 0, 1, "", 0, 0, 22, 1, 0); });
+  ExpectExit([] {
+    GetInput(
+        {.maxLength = 1, .timeLimit = 240, .autoReturn = true, .promptRow = 22, .promptColumn = 1});
+  });
   EXPECT_EQ(fake.Elapsed(), 244);  // idle 241, then the 3-second pause
   EXPECT_NE(fake.sent.find("Keyboard timeout after 4.0 minutes . . ."), std::string::npos);
   EXPECT_FALSE(DropFileLines().empty());
@@ -118,7 +121,8 @@ TEST_F(InputTest, KeyboardTimeoutWinsOverAnEqualTimeLimit) {
 
 TEST_F(InputTest, SysopKeysResetIdleSoTheTimeLimitEndsTheCall) {
   fake.LocalKey(kRightKey, 200);
-  GetInput(1, 240, 0, 0, 1, "", 0, 0, 22, 1, 0);
+  GetInput(
+      {.maxLength = 1, .timeLimit = 240, .autoReturn = true, .promptRow = 22, .promptColumn = 1});
   EXPECT_EQ(kernel.inputResult, "-1");
   EXPECT_EQ(fake.Elapsed(), 241);
   EXPECT_EQ(session.securityLevel, 1);
@@ -127,7 +131,9 @@ TEST_F(InputTest, SysopKeysResetIdleSoTheTimeLimitEndsTheCall) {
 TEST_F(InputTest, CallerBytesNeverActAsSysopKeys) {
   // ESC [ A is a terminal's Up arrow; NUL H, NUL D, NUL C look like Up, F10, F9.
   fake.CallerSends(std::string("\x1b[A") + kUpKey + kF10Key + kF9Key + kF8Key + "\x1b\r");
-  GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  GetInput({.echoForeground = Colour::kLightGreen,
+            .autoReturn = true,
+            .promptForeground = Colour::kLightCyan});
   EXPECT_EQ(kernel.inputResult, "HDCB");
   EXPECT_EQ(session.sysopAdjustMinutes, 0);
   EXPECT_TRUE(session.localDisplay);
@@ -142,7 +148,9 @@ TEST_F(InputTest, FossilModeDropsTheCallersStar) {
   for (Case c : {Case{1, "a"}, Case{0, "*a*"}}) {
     kernel.fossilMode = c.fossilMode;
     fake.CallerSends("*a*\r");
-    GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+    GetInput({.echoForeground = Colour::kLightGreen,
+              .autoReturn = true,
+              .promptForeground = Colour::kLightCyan});
     EXPECT_EQ(kernel.inputResult, c.result) << "fossilMode " << c.fossilMode;
   }
 }
@@ -153,19 +161,26 @@ TEST_F(InputTest, OnlyCharactersUpTo127AreText) {
       "a\x7f\x1b\r");
   fake.LocalKey("\x82");
   fake.LocalKey(std::string(1, '\0'));
-  GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  GetInput({.echoForeground = Colour::kLightGreen,
+            .autoReturn = true,
+            .promptForeground = Colour::kLightCyan});
   EXPECT_EQ(kernel.inputResult, "a\x7f");
 }
 
 TEST_F(InputTest, NoKeyIsLostInAFloodOrWhenBothSidesType) {
   std::string flood(300, 'k');
   fake.CallerSends(flood + "\r");
-  GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  GetInput({.echoForeground = Colour::kLightGreen,
+            .autoReturn = true,
+            .promptForeground = Colour::kLightCyan});
   EXPECT_EQ(kernel.inputResult, flood);
 
   fake.CallerSends("r");
   fake.LocalKey("L");  // the local key wins the pass, the caller's follows
-  GetInput(2, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  GetInput({.maxLength = 2,
+            .echoForeground = Colour::kLightGreen,
+            .autoReturn = true,
+            .promptForeground = Colour::kLightCyan});
   EXPECT_EQ(kernel.inputResult, "Lr");
 }
 

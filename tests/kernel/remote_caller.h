@@ -53,10 +53,17 @@ class RemoteCallerTest : public DoorTest {
   }
 
   // One hot key, no echo, as the door's menus wait.
-  void WaitHotKey(int32_t timeLimit = 0) { GetInput(1, timeLimit, 0, 0, 1, "", 0, 0, 0, 0, 0); }
+  void WaitHotKey(int32_t timeLimit = 0) {
+    GetInput({.maxLength = 1, .timeLimit = timeLimit, .autoReturn = true});
+  }
   // A line with echo in light green, as chat reads it.
-  void ReadLine(int16_t maxLength = 0, int16_t autoReturn = 1, int32_t timeLimit = 0) {
-    GetInput(maxLength, timeLimit, 10, 0, autoReturn, "", 11, 0, 0, 0, 1);
+  void ReadLine(int16_t maxLength = 0, bool autoReturn = true, int32_t timeLimit = 0) {
+    GetInput({.maxLength = maxLength,
+              .timeLimit = timeLimit,
+              .echoForeground = Colour::kLightGreen,
+              .autoReturn = autoReturn,
+              .echo = true,
+              .promptForeground = Colour::kLightCyan});
   }
 };
 

@@ -102,7 +102,8 @@ TEST_F(SysopKeysTest, F9SwitchesTheLocalDisplayBothWays) {
   EXPECT_FALSE(screen.Grid().cursorVisible);
   EXPECT_EQ(screen.WindowBottom(), 25);
 
-  PrintAt("unseen", 15, 0, 0, 0, 5, 1, 0, 0, 0, 0);  // the caller still gets it
+  PrintAt("unseen",
+          {.foreground = Colour::kWhite, .row = 5, .column = 1});  // the caller still gets it
   EXPECT_EQ(screen.RowText(5), "");
   EXPECT_NE(fake.sent.find("unseen"), std::string::npos);
 

@@ -6,6 +6,7 @@
 
 #include "kernel/kernel.h"
 #include "session/session.h"
+#include "terminal/markup.h"
 #include "tests/support/door_test.h"
 
 namespace {
@@ -28,14 +29,17 @@ class OutputTest : public DoorTest {
     BeAnsiCaller(false);
   }
   // Text in 7 on 0 at row 1, column 1 with markup on.
-  void PrintMarked(const std::string& text, int16_t blink = 0) {
-    PrintAt(text, 7, 0, blink, 0, 1, 1, 0, 0, 0, 1);
+  void PrintMarked(const std::string& text, bool blink = false) {
+    PrintAt(
+        text,
+        {.foreground = Colour::kLightGrey, .blink = blink, .row = 1, .column = 1, .markup = true});
   }
 };
 
 TEST_F(OutputTest, PressEnterPromptIsSentByteExact) {
   session.localDisplay = true;
-  PrintAt(" Press (%}ENTER}) to Continue ", 7, 0, 0, 0, 5, 10, 0, 0, 0, 1);
+  PrintAt(" Press (%}ENTER}) to Continue ",
+          {.foreground = Colour::kLightGrey, .row = 5, .column = 10, .markup = true});
   EXPECT_EQ(fake.sent, Esc("[5;10f") + kWhite + " Press (" + kReset + kBright + kBrightBlink +
                            "ENTER" + kReset + kWhite + ") to Continue " + kReset);
   EXPECT_EQ(terminal.cursorRow, 5);
@@ -89,16 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputTest, MarkupOffSendsTextVerbatim) {
-  PrintAt("%}ENTER}", 7, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  PrintAt("%}ENTER}", {.foreground = Colour::kLightGrey, .row = 1, .column = 1});
   EXPECT_EQ(fake.sent, Esc("[1;1f") + kWhite + "%}ENTER}" + kReset);
   EXPECT_EQ(terminal.cursorColumn, 9);
 }
 
 TEST_F(OutputTest, BlinkRule) {
-  PrintAt("x", 15, 0, 1, 0, 1, 1, 0, 0, 0, 0);
+  PrintAt("x", {.foreground = Colour::kWhite, .blink = true, .row = 1, .column = 1});
   EXPECT_EQ(fake.sent, Esc("[1;1f") + kBright + kBrightBlink + "x" + kReset);
   fake.sent.clear();
-  PrintAt("x", 7, 0, 1, 0, 1, 1, 0, 0, 0, 0);
+  PrintAt("x", {.foreground = Colour::kLightGrey, .blink = true, .row = 1, .column = 1});
   EXPECT_EQ(fake.sent, Esc("[1;1f") + kWhiteBlink + "x" + kReset);
 }
 
@@ -117,7 +121,11 @@ TEST_P(PlaceTest, ClampsAndCentres) {
   const PlaceCase& c = GetParam();
   terminal.cursorColumn = c.presetColumn;
   std::string text(c.textLength, 'x');
-  PrintAt(text, 7, 0, 0, 0, c.row, c.column, 0, c.centre, 0, 0);
+  // The table keeps the old numeric flag: only 1 ever asked for centring.
+  PrintAt(text, {.foreground = Colour::kLightGrey,
+                 .row = c.row,
+                 .column = c.column,
+                 .centre = c.centre == 1});
   EXPECT_EQ(fake.sent, Esc(c.position) + kWhite + text + kReset);
   EXPECT_EQ(terminal.cursorColumn, c.columnAfter);
   EXPECT_GE(terminal.cursorRow, 1);
@@ -137,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputTest, ZeroRowAndColumnContinueAtTheCursor) {
-  PrintAt("abc", 7, 0, 0, 0, 3, 5, 0, 0, 0, 0);
-  PrintAt("de", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  PrintAt("abc", {.foreground = Colour::kLightGrey, .row = 3, .column = 5});
+  PrintAt("de", {.foreground = Colour::kLightGrey});
   EXPECT_EQ(fake.sent,
             Esc("[3;5f") + kWhite + "abc" + kReset + Esc("[3;8f") + kWhite + "de" + kReset);
   EXPECT_EQ(terminal.cursorColumn, 10);
@@ -146,16 +154,26 @@ TEST_F(OutputTest, ZeroRowAndColumnContinueAtTheCursor) {
 
 TEST_F(OutputTest, PlainTerminalGetsPlainTextOnly) {
   session.graphicsTerminal = false;
-  PrintAt(" Press (%}ENTER}) to Continue ", 7, 0, 1, 1, 5, 10, 0, 0, 0, 1);
+  PrintAt(" Press (%}ENTER}) to Continue ", {.foreground = Colour::kLightGrey,
+                                             .blink = true,
+                                             .bell = true,
+                                             .row = 5,
+                                             .column = 10,
+                                             .markup = true});
   EXPECT_EQ(fake.sent, " Press (ENTER) to Continue \a");
   fake.sent.clear();
-  PrintAt("line", 7, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  PrintAt("line", {.foreground = Colour::kLightGrey, .newline = true});
   EXPECT_EQ(fake.sent, "line\r\n");
 }
 
 TEST_F(OutputTest, NoColourWhenAnsiIsOff) {
   session.ansiEnabled = false;
-  PrintAt("@Hi@", 12, 4, 1, 0, 2, 3, 0, 0, 0, 1);
+  PrintAt("@Hi@", {.foreground = Colour::kLightRed,
+                   .background = Colour::kRed,
+                   .blink = true,
+                   .row = 2,
+                   .column = 3,
+                   .markup = true});
   EXPECT_EQ(fake.sent, Esc("[2;3f") + "Hi" + kReset);
   EXPECT_EQ(ColourSequences(12, 4), std::make_pair(Esc("[1;37;"), std::string("40m")));
 }
@@ -163,8 +181,16 @@ TEST_F(OutputTest, NoColourWhenAnsiIsOff) {
 TEST_F(OutputTest, CaseConversionAndLocalCall) {
   session.localMode = true;
   session.localDisplay = true;
-  PrintAt("MiXed", 7, 0, 0, 1, 1, 1, 0, 0, 1, 0);
-  PrintAt("MiXed", 7, 0, 0, 1, 2, 1, 0, 0, -1, 0);
+  PrintAt("MiXed", {.foreground = Colour::kLightGrey,
+                    .bell = true,
+                    .row = 1,
+                    .column = 1,
+                    .letterCase = LetterCase::kUpper});
+  PrintAt("MiXed", {.foreground = Colour::kLightGrey,
+                    .bell = true,
+                    .row = 2,
+                    .column = 1,
+                    .letterCase = LetterCase::kLower});
   EXPECT_EQ(fake.sent, "");
   EXPECT_EQ(fake.Screen().RowText(1), "MIXED");
   EXPECT_EQ(fake.Screen().RowText(2), "mixed");
@@ -279,8 +305,8 @@ TEST_F(OutputTest, ClearToEndOfLineRemoteMovesCursorThere) {
 TEST_F(OutputTest, ClearToEndOfLineLocalKeepsCursorAndWindow) {
   session.localMode = true;
   session.localDisplay = true;
-  PrintAt("row twenty-two", 7, 0, 0, 0, 22, 1, 0, 0, 0, 0);
-  PrintAt("row twenty-three", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  PrintAt("row twenty-two", {.foreground = Colour::kLightGrey, .row = 22, .column = 1});
+  PrintAt("row twenty-three", {.foreground = Colour::kLightGrey, .row = 23, .column = 1});
   terminal.cursorRow = 4;
   terminal.cursorColumn = 6;
   ClearToEndOfLine(23, 5, 0);

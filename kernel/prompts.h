@@ -1,0 +1,5 @@
+// The standard prompts between screens.
+#pragma once
+
+void PressEnter();
+void PressEnterOrExit();
