@@ -17,6 +17,19 @@
 #include "platform/process_signals.h"
 
 namespace {
+// The platform every layer above reaches through Os(): this one, or a test's fake.
+Platform* active = nullptr;
+}  // namespace
+
+Platform& Os() {
+  return *active;
+}
+
+void SetPlatform(Platform* platform) {
+  active = platform;
+}
+
+namespace {
 
 // How long the end of the door waits for a link that takes none of its last bytes.
 constexpr double kLastBytesSeconds = 5;
