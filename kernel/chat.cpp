@@ -94,8 +94,8 @@ struct CellColours {
   bool operator==(const CellColours&) const = default;
 };
 
-CellColours ColoursOf(uint16_t cell) {
-  unsigned attribute = cell >> 8;
+CellColours ColoursOf(const ScreenCell& cell) {
+  unsigned attribute = cell.attribute;
   CellColours colours;
   colours.foreground = static_cast<Colour>(attribute & 15);
   colours.background = static_cast<Colour>((attribute >> 4) & 7);
@@ -193,13 +193,13 @@ class WholeScreenWindow {
   int top_, bottom_;
 };
 
-void SendSavedRows(const std::array<uint16_t, 2000>& buffer) {
+void SendSavedRows(const ScreenBuffer& buffer) {
   CellColours run = ColoursOf(buffer[0]);
   std::string text;
   for (int row = 1; row <= 23; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      uint16_t cell = buffer[(row - 1) * 80 + column - 1];
-      std::string character(1, static_cast<char>(cell & 0xFF));
+      const ScreenCell& cell = buffer[(row - 1) * 80 + column - 1];
+      std::string character(1, static_cast<char>(cell.character));
       CellColours colours = ColoursOf(cell);
       if (colours == run) {
         text += character;
@@ -217,7 +217,7 @@ void SendSavedRows(const std::array<uint16_t, 2000>& buffer) {
 
 }  // namespace
 
-void RedrawScreen(const std::array<uint16_t, 2000>& buffer) {
+void RedrawScreen(const ScreenBuffer& buffer) {
   ClearScreen(0);
   // A carrier loss while the rows go out is acted on once the window is back to normal.
   OutputScope scope;

@@ -93,10 +93,10 @@ TEST_F(ChatTest, ShellRunsForTheSysopAndTheCallerGetsTheScreenBack) {
 // then the changed character alone.
 TEST_F(ChatTest, RedrawSendsRunsOfOneColour) {
   ScreenBuffer buffer;
-  buffer.fill(0x0720);       // blanks, light grey on black
-  buffer[2] = 0x1E41;        // row 1, column 3: "A" yellow on blue
-  buffer[80] = 0x8C42;       // row 2, column 1: "B" blinking light red
-  buffer[23 * 80] = 0x1F5A;  // row 24 is not sent
+  buffer.fill({' ', 0x07});       // blanks, light grey on black
+  buffer[2] = {'A', 0x1E};        // row 1, column 3: "A" yellow on blue
+  buffer[80] = {'B', 0x8C};       // row 2, column 1: "B" blinking light red
+  buffer[23 * 80] = {'Z', 0x1F};  // row 24 is not sent
   RedrawScreen(buffer);
 
   std::string bright = Sgr(12, 0), blinking = bright;

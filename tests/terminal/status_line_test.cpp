@@ -212,9 +212,9 @@ TEST_F(StatusLineTest, SaveLocalScreenCopiesCharacterAndAttribute) {
   fake.Screen().PutCell(25, 80, 'Z', 0xCE);
   ScreenBuffer buffer{};
   SaveLocalScreen(buffer);
-  EXPECT_EQ(buffer[0], 0x1741);
-  EXPECT_EQ(buffer[1], 0x0720);
-  EXPECT_EQ(buffer[1999], 0xCE5A);
+  EXPECT_EQ(buffer[0], (ScreenCell{'A', 0x17}));
+  EXPECT_EQ(buffer[1], (ScreenCell{' ', 0x07}));
+  EXPECT_EQ(buffer[1999], (ScreenCell{'Z', 0xCE}));
 }
 
 }  // namespace
