@@ -127,5 +127,5 @@ std::optional<int> PollLockHolder() {
 }
 
 bool VoteJournalPending() {
-  return !ResolvePath(kVoteJournalFile).empty();
+  return SeldomFileExists(kVoteJournalFile);
 }
