@@ -2,6 +2,7 @@
 // round trips, noticing a hang-up, and peak memory over a session.
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -135,6 +136,19 @@ Row Ratio(const std::string& figure, double door, double base, double goal) {
   return {"", figure, Fixed(ratio, 2), "1.00", "<= " + Fixed(goal, 1), ratio <= goal};
 }
 
+// Waits until `folder` has been left unchanged for two seconds.
+void SettleFolder(const std::string& folder) {
+  for (;;) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) return;
+    auto changed = std::chrono::system_clock::time_point(
+        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+    auto settled = changed + std::chrono::milliseconds(2100);
+    if (std::chrono::system_clock::now() >= settled) return;
+    std::this_thread::sleep_until(settled);
+  }
+}
+
 }  // namespace
 
 // The door's answer to R (the menu redrawn) against the echo program answering with one
@@ -152,16 +166,26 @@ Rows RunLatencyBench(const BenchOptions& options) {
   auto whole =
       StartBaseline(options, dir, CallerLink::kRawSocket, {"-F" + dir.PathOf("redraw.bin")});
   auto echo = StartBaseline(options, dir);
+  // The door looks for a journal by its name and lists a folder only when it has changed
+  // within two seconds (a clock tick of some file systems); a sysop's door directory that
+  // no vote is changing is older than that.
+  SettleFolder(dir.Path());
   int samples = std::max(options.latencySamples, 1);
   AnswerTimes doorTimes, wholeTimes, echoTimes;
   std::fprintf(stderr, "latency: %d menu redraws (key R), %zu bytes\n", samples, redraw.size());
   std::string answer;
+  ProcessFigures door0 = ReadProcessFigures(door->Pid()), whole0 = ReadProcessFigures(whole->Pid());
   for (int i = 0; i < samples; ++i) {
     TimeAnswer(*door, "R", redraw.size(), doorTimes, answer);
     if (answer != redraw) throw std::runtime_error("the redraw changed: " + Printable(answer));
     TimeAnswer(*whole, "R", redraw.size(), wholeTimes, answer);
     TimeAnswer(*echo, "R", 1, echoTimes, answer);
   }
+  // What each answer costs the program itself, whatever the machine's other load.
+  auto cpuPerAnswer = [samples](const ProcessFigures& before, pid_t pid) {
+    return (ReadProcessFigures(pid).cpuSeconds - before.cpuSeconds) / samples * 1e6;
+  };
+  double doorCpu = cpuPerAnswer(door0, door->Pid()), wholeCpu = cpuPerAnswer(whole0, whole->Pid());
   double first = Median(doorTimes.firstByte), echoFirst = Median(echoTimes.firstByte);
   double all = Median(doorTimes.whole), base = Median(wholeTimes.whole);
   double all90 = Percentile(doorTimes.whole, 0.9), base90 = Percentile(wholeTimes.whole, 0.9);
@@ -177,6 +201,7 @@ Rows RunLatencyBench(const BenchOptions& options) {
       Ratio("  ratio to one write", all, base, 1.3),
       {"", "whole redraw, p90 ms", Fixed(all90, 3), Fixed(base90, 3), "-", true},
       Ratio("  p90 ratio to one write", all90, base90, 1.6),
+      {"", "CPU per redraw, us", Fixed(doorCpu, 1), Fixed(wholeCpu, 1), "-", true},
   };
 }
 

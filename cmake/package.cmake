@@ -43,8 +43,25 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALLYMO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Dependencies as dpkg-shlibdeps finds them in the installed binaries.
+# Dependencies as dpkg-shlibdeps finds them in the installed binaries, and the libraries the
+# door loads at its first picture (rip/CMakeLists.txt), which it cannot see there: each named
+# as its package's shlibs file names it, as dpkg-shlibdeps would.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(tallymo_loaded_depends)
+foreach(library PNG SIXEL)
+  execute_process(COMMAND dpkg-query -S ${TALLYMO_${library}_FILE}
+    OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REGEX REPLACE "[:,].*" "" owner "${owner}")
+  execute_process(COMMAND dpkg-query --control-show ${owner} shlibs
+    OUTPUT_VARIABLE shlibs ERROR_QUIET)
+  string(REGEX MATCH "(^|\n)[^ \n:]+ [^ \n]+ ([^\n]+)" line "${shlibs}")
+  if(CMAKE_MATCH_2)
+    list(APPEND tallymo_loaded_depends "${CMAKE_MATCH_2}")
+  elseif(owner)
+    list(APPEND tallymo_loaded_depends ${owner})
+  endif()
+endforeach()
+list(JOIN tallymo_loaded_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Without dpkg-shlibdeps CPack would leave the Depends line out and say nothing.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_check_tools.cmake)
 set(CPACK_STRIP_FILES ON)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rip/image.h"
+#include "rip/shared_library.h"
 
 namespace {
 
@@ -40,7 +41,10 @@ std::string SixelPicture(const rip::Frame& frame, int cellHeight) {
   int room = ConsolePicture::kRows * (cellHeight > 0 ? cellHeight : kUsualCellHeight);
   int height = std::min(rip::kHeight, room);
   int width = rip::kWidth * height / rip::kHeight;
-  return MoveTo(1, 1) + rip::EncodeSixel(frame, width, height);
+  std::string sixel = rip::EncodeSixel(frame, width, height);
+  // Without libsixel the door goes on, and the picture's place says why it is missing.
+  if (sixel.empty()) return MoveTo(1, 1) + rip::ImageLibraryProblem();
+  return MoveTo(1, 1) + sixel;
 }
 
 bool StartsRipLine(char before, char c) {

@@ -1,7 +1,7 @@
 #include "console/console_screen.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 namespace {
 
@@ -17,15 +17,24 @@ int Clamp(int value, int low, int high) {
   return std::max(low, std::min(value, high));
 }
 
+// The numbers of a sequence's parameter text, held without an allocation: a kept text has
+// fewer fields than bytes.
+struct Params {
+  std::array<int, kMaxSequence> values{};
+  std::size_t count = 1;
+  int operator[](std::size_t index) const { return values[index]; }
+};
+
 // Semicolon-separated numbers; an empty field is 0. False when the text
 // holds anything else (a private form such as "?25").
-bool ParseParams(std::string_view text, std::vector<int>& values) {
-  values.assign(1, 0);
+bool ParseParams(std::string_view text, Params& params) {
+  if (text.size() >= kMaxSequence) return false;  // never kept: too long to be meant
   for (char c : text) {
+    int& value = params.values[params.count - 1];
     if (c == ';') {
-      values.push_back(0);
+      ++params.count;
     } else if (c >= '0' && c <= '9') {
-      values.back() = std::min(values.back() * 10 + (c - '0'), 9999);
+      value = std::min(value * 10 + (c - '0'), 9999);
     } else {
       return false;
     }
@@ -34,8 +43,8 @@ bool ParseParams(std::string_view text, std::vector<int>& values) {
 }
 
 // A count or position parameter: missing or 0 means 1, as the console driver reads it.
-int CountParam(const std::vector<int>& values, std::size_t index) {
-  return index < values.size() && values[index] > 0 ? values[index] : 1;
+int CountParam(const Params& params, std::size_t index) {
+  return index < params.count && params[index] > 0 ? params[index] : 1;
 }
 
 }  // namespace
@@ -267,7 +276,7 @@ void ConsoleScreen::ApplyCsi(std::string_view params, char final) {
     ApplySgr(params);
     return;
   }
-  std::vector<int> values;
+  Params values;
   if (!ParseParams(params, values)) return;
   int& row = grid_.cursorRow;
   int& column = grid_.cursorColumn;
@@ -311,12 +320,13 @@ void ConsoleScreen::ApplyCsi(std::string_view params, char final) {
 // SGR works on the current attribute, so colours set through the text-screen services
 // and colours set by sequences combine; only the intensity is the driver's own state.
 void ConsoleScreen::ApplySgr(std::string_view params) {
-  std::vector<int> values;
+  Params values;
   if (!ParseParams(params, values)) return;
   int foreground = attribute_ & 15;
   int background = attribute_ >> 4 & 7;
   bool blink = (attribute_ & 0x80) != 0;
-  for (int value : values) {
+  for (std::size_t i = 0; i < values.count; ++i) {
+    int value = values[i];
     if (value == 0) {
       foreground = 7;
       background = 0;

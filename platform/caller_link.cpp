@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/descriptors.h"
 #include "platform/host.h"
@@ -203,10 +204,12 @@ void CallerLink::Send(std::string_view bytes) {
     return;
   }
   if (outgoing_.empty()) lastTaken_ = Clock();  // the stall counts from the first byte owed
-  if (kind_ == LinkKind::kTelnetSocket) {
-    outgoing_ += TelnetEncode(bytes);
-  } else {
+  // Only a 0xFF byte needs telnet's doubling; text without one is held as it is.
+  bool plain = kind_ != LinkKind::kTelnetSocket || !std::memchr(bytes.data(), 0xFF, bytes.size());
+  if (plain) {
     outgoing_.append(bytes);
+  } else {
+    outgoing_ += TelnetEncode(bytes);
   }
   // The first bytes of the answer to a key leave at once, so the caller sees the answer
   // begin without waiting for the whole of it; the rest is gathered for one more write.

@@ -34,6 +34,8 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
     errno = EINVAL;  // reported as a file that cannot be accessed
     return -1;
   }
+  // A regular file's reads never wait, so a file opened only to be read keeps the flag.
+  if ((flags & O_ACCMODE) == O_RDONLY) return fd;
   int current = fcntl(fd, F_GETFL);
   if (current >= 0) fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
   return fd;

@@ -33,6 +33,28 @@ void CloseLockFile(int fd) {
   if (fd >= 0) close(fd);
 }
 
+int ReuseKeptLockFile(const KeptLockFile& kept) {
+  struct stat named;
+  if (kept.fd < 0 || stat(kept.path.c_str(), &named) != 0) return -1;
+  return named.st_dev == kept.device && named.st_ino == kept.inode ? kept.fd : -1;
+}
+
+int KeepLockFileOpen(const std::string& path, KeptLockFile& kept, FileError& error) {
+  CloseLockFile(kept.fd);
+  kept = KeptLockFile{};
+  int fd = OpenLockFile(path, error);
+  struct stat opened {};
+  if (fd >= 0 && fstat(fd, &opened) != 0) opened = {};  // never matched: opened again next time
+  if (fd >= 0) kept = {path, fd, opened.st_dev, opened.st_ino};
+  return fd;
+}
+
+void UnlockFile(int fd) {
+  struct flock whole = WholeFile(F_UNLCK);
+  while (fcntl(fd, F_OFD_SETLK, &whole) != 0 && errno == EINTR) {
+  }
+}
+
 FileError TryLockFile(int fd, bool& had, LockSide side) {
   struct flock whole = WholeFile(side == LockSide::kShared ? F_RDLCK : F_WRLCK);
   for (;;) {

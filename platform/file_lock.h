@@ -6,6 +6,8 @@
 // tried without blocking, so a waiting caller keeps noticing the world between tries.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -17,6 +19,22 @@
 int OpenLockFile(const std::string& path, FileError& error);
 // Closing the descriptor lets the lock go.
 void CloseLockFile(int fd);
+
+// A lock file left open between holds, so a reader that locks often opens it once.
+struct KeptLockFile {
+  std::string path;
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+// The kept descriptor while its path still names the file it has open (one look at the
+// name), else -1.
+int ReuseKeptLockFile(const KeptLockFile& kept);
+// Opens (and creates) the lock file at `path` as OpenLockFile does and keeps it in place of
+// the one kept before, which is closed.
+int KeepLockFileOpen(const std::string& path, KeptLockFile& kept, FileError& error);
+// Lets the lock go and keeps the descriptor.
+void UnlockFile(int fd);
 
 enum class LockSide { kExclusive, kShared };
 

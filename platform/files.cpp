@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,6 +165,41 @@ std::string ResolvePath(const std::string& path) {
 
 bool FileExists(const std::string& path) {
   return !ResolvePath(path).empty();
+}
+
+namespace {
+
+// The working folder as a listing that found no match for `name` saw it.
+struct FolderWithout {
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+};
+
+bool SameFolder(const FolderWithout& seen, const std::string& name, const struct stat& folder) {
+  return seen.name == name && seen.device == folder.st_dev && seen.inode == folder.st_ino &&
+         seen.changed.tv_sec == folder.st_mtim.tv_sec &&
+         seen.changed.tv_nsec == folder.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+bool SeldomFileExists(const std::string& name) {
+  static FolderWithout seen;
+  struct stat info, folder;
+  if (Exists(name, info)) return true;
+  if (stat(".", &folder) != 0) return FileExists(name);
+  if (SameFolder(seen, name, folder)) return false;
+  bool found = FileExists(name);
+  // A change within one tick of the file system's clock may leave the folder's time as it
+  // was, so only a folder unchanged for a while is taken at its word.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  bool settled = now.tv_sec - folder.st_mtim.tv_sec >= 2;
+  seen = found || !settled ? FolderWithout{}
+                           : FolderWithout{name, folder.st_dev, folder.st_ino, folder.st_mtim};
+  return found;
 }
 
 bool IsPlainFile(const std::string& path) {

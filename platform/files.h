@@ -19,6 +19,10 @@
 // each component. Empty when no file matches.
 std::string ResolvePath(const std::string& path);
 bool FileExists(const std::string& path);  // ResolvePath(path) is not empty
+// FileExists for a name in the working folder that is seldom there and looked for often:
+// one look at the name as written; the folder is listed for another case of it only when
+// the folder changed since a listing found none.
+bool SeldomFileExists(const std::string& name);
 // A regular file is there (not a folder, a pipe or a device), as a search for files finds.
 bool IsPlainFile(const std::string& path);
 // The path of the regular file `path` names, found as ResolvePath finds it, with one

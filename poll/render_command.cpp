@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "rip/image.h"
+#include "rip/shared_library.h"
 
 namespace {
 
@@ -31,6 +32,13 @@ int Columns(Platform& os) {
   std::optional<std::string> value = os.GetEnv("COLUMNS");
   int columns = value ? std::atoi(value->c_str()) : 0;
   return columns > 0 ? std::min(columns, kDefaultColumns) : kDefaultColumns;
+}
+
+// True, having said why, when an image library the picture needs could not be loaded.
+bool CannotMakePictures() {
+  std::string problem = rip::ImageLibraryProblem();
+  if (!problem.empty()) Print("tallymo --render: " + problem + "\n", stderr);
+  return !problem.empty();
 }
 
 }  // namespace
@@ -68,9 +76,10 @@ int RenderCommand(const std::vector<std::string>& words, Platform& os) {
   renderer.Finish();
   if (request.pngPath.empty()) {
     Print(TerminalPicture(renderer, StandardOutputGraphics(), Columns(os)), stdout);
-    return 0;
+    return CannotMakePictures() ? 1 : 0;
   }
   std::string png = rip::EncodePng(renderer.GetFrame());
+  if (png.empty() && CannotMakePictures()) return 1;
   if (png.empty() || ReplaceFile(request.pngPath, png) != 0) {
     Print("tallymo --render: cannot write " + request.pngPath + "\n", stderr);
     return 1;

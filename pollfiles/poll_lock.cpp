@@ -30,22 +30,45 @@ bool TryLock(int fd, LockSide side) {
   return had;
 }
 
+// Readers lock at every menu draw: their descriptor stays open for the session, and is
+// opened again only when tallymo.lck is no longer the file it has open.
+KeptLockFile keptReadLock;
+
+int OpenReadLockFile() {
+  int fd = ReuseKeptLockFile(keptReadLock);
+  if (fd >= 0) return fd;
+  FileError error = 0;
+  fd = KeepLockFileOpen(PollFilePath(kPollLockFile), keptReadLock, error);
+  ThrowOnFileError(error, kPollLockFile);
+  return fd;
+}
+
+// Lets go of what TakeLock opened for `side`: the writer's descriptor is closed, the
+// reader's kept.
+void LetGo(int fd, LockSide side) {
+  if (side == LockSide::kShared) {
+    UnlockFile(fd);
+  } else {
+    CloseLockFile(fd);
+  }
+}
+
 // Tries for the lock through `pause` for at most `patienceSeconds`: the descriptor that
 // holds it, or -1 when another kept it that long.
 int TakeLock(LockSide side, double patienceSeconds, const std::function<void(double)>& pause) {
-  int fd = OpenPollLockFile();
+  int fd = side == LockSide::kShared ? OpenReadLockFile() : OpenPollLockFile();
   try {
     long tries =
         pause && patienceSeconds > 0 ? std::lround(std::ceil(patienceSeconds / kTrySeconds)) : 0;
     for (long paused = 0; !TryLock(fd, side); ++paused) {
       if (paused >= tries) {
-        CloseLockFile(fd);
+        LetGo(fd, side);
         return -1;
       }
       pause(kTrySeconds);
     }
   } catch (...) {
-    CloseLockFile(fd);  // a pause that ends the wait (a hang-up) lets go
+    LetGo(fd, side);  // a pause that ends the wait (a hang-up) lets go
     throw;
   }
   return fd;
@@ -90,7 +113,7 @@ PollReadLock::PollReadLock(double patienceSeconds, const std::function<void(doub
     : fd_(TakeLock(LockSide::kShared, patienceSeconds, pause)) {}
 
 PollReadLock::~PollReadLock() {
-  CloseLockFile(fd_);
+  if (fd_ >= 0) UnlockFile(fd_);
 }
 
 bool PollReadLock::Held() const {
@@ -104,5 +127,5 @@ std::optional<int> PollLockHolder() {
 }
 
 bool VoteJournalPending() {
-  return !ResolvePath(kVoteJournalFile).empty();
+  return SeldomFileExists(kVoteJournalFile);
 }

@@ -1,14 +1,45 @@
-// The frame for a terminal: sixel through libsixel, and the half-block form by hand.
+// The frame for a terminal: sixel through libsixel (loaded at the first sixel image), and
+// the half-block form by hand.
 #include <sixel/sixel.h>
 
 #include <algorithm>
 #include <array>
 
 #include "rip/image.h"
+#include "rip/shared_library.h"
 
 namespace rip {
 
 namespace {
+
+// The libsixel calls made here, found in the library when first needed.
+struct Sixel {
+  decltype(&sixel_output_new) outputNew;
+  decltype(&sixel_output_unref) outputUnref;
+  decltype(&sixel_dither_new) ditherNew;
+  decltype(&sixel_dither_unref) ditherUnref;
+  decltype(&sixel_dither_set_palette) ditherSetPalette;
+  decltype(&sixel_dither_set_pixelformat) ditherSetPixelformat;
+  decltype(&sixel_encode) encode;
+};
+
+bool Load(Sixel& sixel) {
+  SharedLibrary& library = SixelLibrary();
+  return Bind(library, "sixel_output_new", sixel.outputNew) &&
+         Bind(library, "sixel_output_unref", sixel.outputUnref) &&
+         Bind(library, "sixel_dither_new", sixel.ditherNew) &&
+         Bind(library, "sixel_dither_unref", sixel.ditherUnref) &&
+         Bind(library, "sixel_dither_set_palette", sixel.ditherSetPalette) &&
+         Bind(library, "sixel_dither_set_pixelformat", sixel.ditherSetPixelformat) &&
+         Bind(library, "sixel_encode", sixel.encode);
+}
+
+// The library's calls; nullptr when it cannot be had (ImageLibraryProblem says why).
+const Sixel* Calls() {
+  static Sixel sixel{};
+  static const bool loaded = Load(sixel);
+  return loaded ? &sixel : nullptr;
+}
 
 int AppendSixel(char* data, int size, void* out) {
   static_cast<std::string*>(out)->append(data, size_t(size));
@@ -49,11 +80,13 @@ std::string EncodeSixel(const Frame& frame, int width, int height) {
   width = std::clamp(width, 1, kWidth);
   height = std::clamp(height, 1, kHeight);
   std::string out;
+  const Sixel* lib = Calls();
+  if (!lib) return out;
   sixel_output_t* output = nullptr;
   sixel_dither_t* dither = nullptr;
-  if (SIXEL_FAILED(sixel_output_new(&output, AppendSixel, &out, nullptr))) return "";
-  if (SIXEL_FAILED(sixel_dither_new(&dither, kSlots, nullptr))) {
-    sixel_output_unref(output);
+  if (SIXEL_FAILED(lib->outputNew(&output, AppendSixel, &out, nullptr))) return "";
+  if (SIXEL_FAILED(lib->ditherNew(&dither, kSlots, nullptr))) {
+    lib->outputUnref(output);
     return "";
   }
   std::array<unsigned char, kSlots * 3> palette{};
@@ -61,8 +94,8 @@ std::string EncodeSixel(const Frame& frame, int width, int height) {
     auto c = Channels(MasterRgb(frame.palette[i]));
     for (int j = 0; j < 3; j++) palette[size_t(i) * 3 + j] = static_cast<unsigned char>(c[j]);
   }
-  sixel_dither_set_palette(dither, palette.data());
-  sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+  lib->ditherSetPalette(dither, palette.data());
+  lib->ditherSetPixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
   std::vector<unsigned char> pixels(size_t(width) * size_t(height));
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
@@ -70,9 +103,9 @@ std::string EncodeSixel(const Frame& frame, int width, int height) {
           frame.At(x * kWidth / width, y * kHeight / height);
     }
   }
-  if (SIXEL_FAILED(sixel_encode(pixels.data(), width, height, 8, dither, output))) out.clear();
-  sixel_dither_unref(dither);
-  sixel_output_unref(output);
+  if (SIXEL_FAILED(lib->encode(pixels.data(), width, height, 8, dither, output))) out.clear();
+  lib->ditherUnref(dither);
+  lib->outputUnref(output);
   return out;
 }
 

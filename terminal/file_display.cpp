@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fault.h"
@@ -34,12 +35,14 @@ std::string FindFile(const std::string& fileName) {
 
 // Files that move the cursor themselves must arrive whole: a line break or a page
 // prompt inside them would throw the drawing off.
+// (ESC [ then A, B, C, D or S in either case: the line is looked through without a copy.)
 bool IsCursorAnimated(const std::vector<std::string>& lines) {
-  static const char* const kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
+  constexpr std::string_view kMoveLetters = "ABCDSabcds";
   for (const std::string& line : lines) {
-    std::string upper = UpperCase(line);
-    for (const char* move : kMoves) {
-      if (upper.find(move) != std::string::npos) return true;
+    for (size_t at = line.find("\x1b["); at != std::string::npos; at = line.find("\x1b[", at + 1)) {
+      if (at + 2 < line.size() && kMoveLetters.find(line[at + 2]) != std::string_view::npos) {
+        return true;
+      }
     }
   }
   return false;

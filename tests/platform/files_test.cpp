@@ -1,10 +1,12 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <set>
 
 #include "tests/support/door_test.h"
@@ -44,6 +46,32 @@ TEST_F(FilesTest, NothingMatchingResolvesEmpty) {
   EXPECT_EQ(ResolvePath("Door/VOTE1.rip/X"), "");
   EXPECT_EQ(ResolvePath(""), "");
   EXPECT_FALSE(FileExists("vote1.rip"));
+}
+
+// A folder that has not changed since a listing found no other case of the name is not
+// listed again; any change to it (a file made, renamed or removed) is.
+TEST_F(FilesTest, SeldomFileIsFoundUnderAnyCaseOnceTheFolderChanged) {
+  auto age = [] {  // the folder as it stands, unchanged for ten seconds
+    timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 10, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, ".", times, 0), 0);
+  };
+  EXPECT_FALSE(SeldomFileExists("tallymo.jnl"));
+  age();
+  EXPECT_FALSE(SeldomFileExists("tallymo.jnl"));  // listed, and remembered
+  EXPECT_FALSE(SeldomFileExists("tallymo.jnl"));
+  WriteFile("TALLYMO.JNL", "x");
+  EXPECT_TRUE(SeldomFileExists("tallymo.jnl"));
+  EXPECT_TRUE(SeldomFileExists("TALLYMO.JNL"));
+  age();
+  EXPECT_TRUE(SeldomFileExists("tallymo.jnl"));
+  ASSERT_EQ(rename("TALLYMO.JNL", "Tallymo.Jnl"), 0);
+  EXPECT_TRUE(SeldomFileExists("tallymo.jnl"));
+  ASSERT_EQ(unlink("Tallymo.Jnl"), 0);
+  EXPECT_FALSE(SeldomFileExists("tallymo.jnl"));
+  age();
+  EXPECT_FALSE(SeldomFileExists("tallymo.jnl"));
+  WriteFile("tallymo.jnl", "x");  // as written: found at the first look
+  EXPECT_TRUE(SeldomFileExists("tallymo.jnl"));
 }
 
 TEST_F(FilesTest, LinesEndAtCrLfOrLfAndBytesPassThrough) {

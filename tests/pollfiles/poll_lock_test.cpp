@@ -107,6 +107,21 @@ TEST_F(PollLockTest, ReadersShareTheLockAndOnlyKeepWritersOut) {
   EXPECT_FALSE(menu.Held());
 }
 
+// A reader keeps its lock file open between draws; once another file is put in place of
+// tallymo.lck it locks that one, the file the writers lock.
+TEST_F(PollLockTest, ReaderLocksTheFileNowNamedWhenTheLockFileWasReplaced) {
+  {
+    PollReadLock menu(0, nullptr);
+    ASSERT_TRUE(menu.Held());
+  }
+  WriteFile("copied.lck", "");
+  ASSERT_EQ(rename("copied.lck", kPollLockFile), 0);
+  PollLock vote(0, nullptr);
+  ASSERT_TRUE(vote.Held());
+  PollReadLock menu(0, nullptr);
+  EXPECT_FALSE(menu.Held());
+}
+
 TEST_F(PollLockTest, WaitsThroughPausesForTheWholePatienceThenGivesUp) {
   ClassicHolder tool;
   ASSERT_TRUE(tool.Held());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "rip/image.h"
+#include "rip/shared_library.h"
 #include "tests/rip/rip_test_support.h"
 
 namespace {
@@ -57,6 +58,28 @@ TEST(ImageTest, NearestDefaultSlot) {
   EXPECT_EQ(rip::NearestDefaultSlot(0xAA5500), 6);
   EXPECT_EQ(rip::NearestDefaultSlot(0xFEFEFE), 15);
   EXPECT_EQ(rip::NearestDefaultSlot(0x101010), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// libpng and libsixel are opened at the first picture; a library that is missing gives no
+// call and says which it is, so the door goes on without the picture.
+TEST(ImageLibraryTest, MissingLibraryOrCallIsNamedAndGivesNothing) {
+  rip::SharedLibrary missing("libtallymo-no-such-library.so.9");
+  EXPECT_EQ(missing.Symbol("png_create_write_struct"), nullptr);
+  EXPECT_EQ(missing.Problem().rfind("libtallymo-no-such-library.so.9 cannot be loaded (", 0), 0u)
+      << missing.Problem();
+  rip::SharedLibrary libc("libc.so.6");
+  EXPECT_NE(libc.Symbol("write"), nullptr);
+  EXPECT_EQ(libc.Problem(), "");
+  EXPECT_EQ(libc.Symbol("tallymo_no_such_call"), nullptr);
+  EXPECT_EQ(libc.Problem(), "libc.so.6 has no tallymo_no_such_call");
+
+  EXPECT_FALSE(rip::EncodePng(DrawStream("!|S0104\r\n")).empty());
+  EXPECT_FALSE(rip::EncodeSixel(DrawStream("!|S0104\r\n")).empty());
+  EXPECT_EQ(rip::ImageLibraryProblem(), "");
 }
 
 }  // namespace
