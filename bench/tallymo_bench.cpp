@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "platform/library_loader.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ void PrintTable(const Rows& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallLibraryLoader();
   BenchOptions options;
   std::vector<std::string> chosen;
   if (!ParseArguments(argc, argv, options, chosen)) {

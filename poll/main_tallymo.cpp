@@ -9,6 +9,7 @@
 #include "kernel/kernel.h"
 #include "platform/console_viewer.h"
 #include "platform/descriptors.h"
+#include "platform/library_loader.h"
 #include "platform/posix_platform.h"
 #include "poll/ballot.h"
 #include "poll/render_command.h"
@@ -99,6 +100,7 @@ std::optional<int> AnswerFirstWord(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallLibraryLoader();
   std::vector<std::string> words(argv + 1, argv + argc);
   if (std::optional<int> answered = AnswerFirstWord(words)) return *answered;
   SetCommandLine(words);

@@ -1,17 +1,23 @@
 #include "rip/shared_library.h"
 
-#include <dlfcn.h>
-
 namespace rip {
+
+namespace {
+LibraryLoader loader;
+}  // namespace
+
+void SetLibraryLoader(const LibraryLoader& installed) {
+  loader = installed;
+}
 
 void* SharedLibrary::Symbol(const char* name) {
   if (!tried_) {
     tried_ = true;
-    handle_ = dlopen(soname_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const char* why = handle_ ? nullptr : dlerror();
+    std::string why = "this program loads no library";
+    handle_ = loader.open ? loader.open(soname_.c_str(), why) : nullptr;
     if (!handle_) problem_ = soname_ + " cannot be loaded (" + why + ")";
   }
-  void* address = handle_ ? dlsym(handle_, name) : nullptr;
+  void* address = handle_ ? loader.symbol(handle_, name) : nullptr;
   if (handle_ && !address && problem_.empty()) {
     problem_ = soname_ + " has no " + name;
   }

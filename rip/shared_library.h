@@ -6,6 +6,16 @@
 
 namespace rip {
 
+// How the program opens a library and finds a symbol in it: the OS's loader, which the
+// program installs at start (platform's InstallLibraryLoader). Without one, every library
+// is missing.
+struct LibraryLoader {
+  // The library's handle, or nullptr with `why` said.
+  void* (*open)(const char* soname, std::string& why) = nullptr;
+  void* (*symbol)(void* handle, const char* name) = nullptr;
+};
+void SetLibraryLoader(const LibraryLoader& loader);
+
 // One shared library, opened by its soname the first time a symbol is asked for.
 class SharedLibrary {
  public:

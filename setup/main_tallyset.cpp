@@ -4,6 +4,7 @@
 
 #include "platform/descriptors.h"
 #include "platform/host.h"
+#include "platform/library_loader.h"
 #include "setup/check.h"
 #include "setup/menu.h"
 #include "setup/preview.h"
@@ -90,6 +91,7 @@ int RunPreview(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallLibraryLoader();
   if (argc == 1) return RunMenu();
   std::string word = argv[1];
   if (argc == 2 && word == "--results") return RunResults(ResultsStyle::kPlain);
