@@ -1,13 +1,16 @@
 // The sysop's plain account of a failure the error trap reports. A host that gives the
 // door no terminal shows the sysop nothing of the error screen, and VESTRL.ERR lands in
 // whatever directory the host started the door in; this line says what failed and where.
+#include "kernel/startup_diagnostic.h"
+
 #include <string>
 
 #include "base/fault.h"
 #include "base/text.h"
 #include "dropfile/dropfile.h"
 #include "kernel/door_directory_rule.h"
-#include "kernel/kernel.h"
+#include "kernel/error_trap.h"
+#include "kernel/kernel_state.h"
 #include "platform/files.h"
 
 namespace {
