@@ -79,12 +79,15 @@ class ConsoleScreen {
   void WriteText(unsigned char c);
   void WriteRip(unsigned char c);
   size_t SkipRipText(std::string_view bytes, size_t at);
+  size_t WriteRun(std::string_view bytes, size_t at);
+  size_t WriteWholeCsi(std::string_view bytes, size_t at);
   bool EndRipLine();
   void WriteEscape(unsigned char c);
   void PutChar(unsigned char c);
   void LineFeed();
   void ScrollWindow();
   void FillCells(int row, int firstColumn, int lastColumn);
+  void FillSpan(int firstRow, int firstColumn, int lastRow, int lastColumn);
   void ApplySgr(std::string_view params);
   void ApplyCsi(std::string_view params, char final);
 };

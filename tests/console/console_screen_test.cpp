@@ -110,6 +110,11 @@ constexpr WriteCase kWriteCases[] = {
     {"ClearToEndOfRow", "abcdef\x1b[1;3H\x1b[K", "ab\n\n\n\n", 1, 3},
     {"ClearToEndOfRowZero", "abcdef\r\nxyz\x1b[1;4H\x1b[0K", "abc\nxyz\n\n\n", 1, 4},
     {"ClearScreenHomesToWindow", "abc\r\ndef\x1b[2JX", "X\n\n\n\n", 1, 2},
+    // 62 parameter bytes are acted on, 63 are consumed and ignored.
+    {"LongestKeptSequence",
+     "\x1b[000000000000000000000000000000000000000000000000000000000003;4Hx"
+     "\x1b[0000000000000000000000000000000000000000000000000000000000005;5Hy",
+     "\n\n   xy\n\n", 3, 6},
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) {
