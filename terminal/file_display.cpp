@@ -74,10 +74,11 @@ void SendPaged(const std::vector<std::string>& lines) {
 
 void DisplayTextFile(const std::string& fileName) {
   OutputScope scope;
-  std::string path = FindFile(fileName);
-  if (!path.empty()) {
+  // The name is read at once; only a file that does not read is looked for, to tell a
+  // missing one (its reply) from one found but unreadable (an error).
+  std::optional<std::vector<std::string>> lines = ReadTextLines(Trim(fileName));
+  if (lines || !FindFile(fileName).empty()) {
     PrintAt("", {.foreground = Colour::kWhite, .row = 1, .column = 1});
-    std::optional<std::vector<std::string>> lines = ReadTextLines(path);
     if (!lines) throw Fault{kPathFileAccessError};
     if (IsCursorAnimated(*lines)) {
       SendWhole(*lines);
@@ -90,9 +91,8 @@ void DisplayTextFile(const std::string& fileName) {
 
 void SendRawFile(const std::string& fileName) {
   OutputScope scope;
-  std::string path = FindFile(fileName);
-  if (!path.empty()) {
-    FileReader file(path);  // a picture of any size is passed on a block at a time
+  FileReader file(Trim(fileName));  // a picture of any size is passed on a block at a time
+  if (file.IsOpen() || !FindFile(fileName).empty()) {
     if (!file.IsOpen()) throw Fault{kPathFileAccessError};
     ConsoleScreen& screen = Os().Screen();
     screen.SetWindow(1, 25);
