@@ -147,18 +147,16 @@ bool SplitLines(int fd, uint64_t size, const std::function<bool(const std::strin
   return !splitter->Failed();
 }
 
-}  // namespace
-
-// ResolvePath, with what the file found is in `info`: one stat for a name as written.
-std::string ResolveWithInfo(const std::string& path, struct stat& info) {
-  if (path.empty()) return "";
-  if (Exists(path, info)) return path;
+// A name not there as written, looked for a component at a time ignoring case.
+std::string ResolveMissing(const std::string& path, struct stat& info) {
   std::vector<std::string> parts = SplitComponents(path);
   std::string result;
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     std::string prefix = i == 0 ? "" : result + "/";
-    if (part.empty() || part == "." || part == ".." || Exists(prefix + part)) {
+    std::string asWritten = prefix + part;
+    bool missing = asWritten == path;  // the whole name was just looked at
+    if (part.empty() || part == "." || part == ".." || (!missing && Exists(asWritten))) {
       result = prefix + part;
       continue;
     }
@@ -168,6 +166,15 @@ std::string ResolveWithInfo(const std::string& path, struct stat& info) {
     result = prefix + match;
   }
   return Exists(result, info) ? result : "";
+}
+
+}  // namespace
+
+// ResolvePath, with what the file found is in `info`: one stat for a name as written.
+std::string ResolveWithInfo(const std::string& path, struct stat& info) {
+  if (path.empty()) return "";
+  if (Exists(path, info)) return path;
+  return ResolveMissing(path, info);
 }
 
 std::string ResolvePath(const std::string& path) {
@@ -203,7 +210,7 @@ bool SeldomFileExists(const std::string& name) {
   if (Exists(name, info)) return true;
   if (stat(".", &folder) != 0) return FileExists(name);
   if (SameFolder(seen, name, folder)) return false;
-  bool found = FileExists(name);
+  bool found = !name.empty() && !ResolveMissing(name, info).empty();
   // A change within one tick of the file system's clock may leave the folder's time as it
   // was, so only a folder unchanged for a while is taken at its word.
   timespec now{};
