@@ -123,6 +123,17 @@ void ConsoleScreen::PutCell(int row, int column, unsigned char character, unsign
   grid_.At(row, column) = ScreenCell{character, attribute};
 }
 
+void ConsoleScreen::PutCells(int row, int column, std::string_view characters,
+                             unsigned char attribute) {
+  if (row < 1 || row > kScreenRows || column > kScreenColumns) return;
+  int first = std::max(column, 1);
+  int last = static_cast<int>(
+      std::min<int64_t>(kScreenColumns, column + static_cast<int64_t>(characters.size()) - 1));
+  for (int at = first; at <= last; ++at) {
+    grid_.At(row, at) = ScreenCell{static_cast<unsigned char>(characters[at - column]), attribute};
+  }
+}
+
 void ConsoleScreen::Write(std::string_view bytes) {
   for (size_t at = 0; at < bytes.size();) {
     // Most of a picture is RIP command text, which draws nothing: it is passed over to

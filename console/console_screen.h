@@ -48,6 +48,8 @@ class ConsoleScreen {
   void ClearWindow();  // the text window in the current attribute, cursor to its top left
   void ClearAll();     // all 25 rows, cursor home
   void PutCell(int row, int column, unsigned char character, unsigned char attribute);
+  // PutCell along the row for each character; those past its end are dropped.
+  void PutCells(int row, int column, std::string_view characters, unsigned char attribute);
 
   // The console device: characters at the cursor, CR, LF (scrolls the window at its
   // bottom), BS, BEL ignored, and the ANSI sequences: CSI r;c H/f, A B C D, s u, 2J, K,

@@ -53,6 +53,19 @@ TEST(ConsoleScreenTest, TextServices) {
   EXPECT_EQ(screen.Dump(), std::string(24, '\n') + std::string(79, ' ') + "z");
 }
 
+TEST(ConsoleScreenTest, PutCellsKeepsToTheRow) {
+  ConsoleScreen screen;
+  screen.PutCells(2, -1, "abcd", 0x1F);  // cut on the left
+  screen.PutCells(3, 78, "wxyz", 0x4E);  // cut at the right edge, not wrapped
+  screen.PutCells(26, 1, "gone", 7);
+  screen.PutCells(4, 81, "gone", 7);
+  EXPECT_EQ(screen.Dump(1, 5), "\ncd\n" + std::string(77, ' ') + "wxy\n\n");
+  EXPECT_EQ(screen.Grid().At(2, 1), (ScreenCell{'c', 0x1F}));
+  EXPECT_EQ(screen.Grid().At(3, 80), (ScreenCell{'y', 0x4E}));
+  EXPECT_EQ(screen.Grid().cursorRow, 1);
+  EXPECT_EQ(screen.Grid().cursorColumn, 1);
+}
+
 TEST(ConsoleScreenTest, ClearWindowKeepsOtherRowsAndClearAllTakesEverything) {
   ConsoleScreen screen;
   for (int row = 1; row <= kScreenRows; ++row) screen.PutCell(row, 1, '#', 0x07);
