@@ -57,9 +57,12 @@ void SendWhole(const std::vector<std::string>& lines) {
 
 void SendPaged(const std::vector<std::string>& lines) {
   int page = 1;
+  std::string local, remote;  // kept from line to line, so a line allocates nothing
   for (const std::string& line : lines) {
     if (LocalDisplayOn()) Os().Screen().SetColour(15, 0);
-    Emit({.local = line + "\r\n", .remote = line + kNul + "\r\n"});
+    local.assign(line).append("\r\n");
+    remote.assign(line).append(kNul).append("\r\n");
+    Emit({.local = local, .remote = remote});
     ++terminal.cursorRow;
     terminal.cursorColumn = 1;
     if (++page <= kPageLines) continue;
