@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -88,19 +89,32 @@ void ConsoleScreen::SetColour(int foreground, int background) {
   attribute_ = static_cast<unsigned char>(blink | (background & 7) << 4 | (foreground & 15));
 }
 
-void ConsoleScreen::FillCells(int row, int firstColumn, int lastColumn) {
-  for (int column = firstColumn; column <= lastColumn; ++column) {
-    grid_.At(row, column) = ScreenCell{' ', attribute_};
+// Rows follow each other in the grid, so a span of cells across rows is one run.
+void ConsoleScreen::FillSpan(int firstRow, int firstColumn, int lastRow, int lastColumn) {
+  if (firstColumn > lastColumn && firstRow == lastRow) return;
+  ScreenCell* first = &grid_.At(firstRow, firstColumn);
+  auto count = static_cast<size_t>(&grid_.At(lastRow, lastColumn) + 1 - first);
+  // A few cells one by one, then copies of what is filled, which go in wide moves.
+  size_t done = std::min<size_t>(count, 16);
+  std::fill_n(first, done, ScreenCell{' ', attribute_});
+  while (done < count) {
+    size_t take = std::min(done, count - done);
+    std::copy_n(first, take, first + done);
+    done += take;
   }
 }
 
+void ConsoleScreen::FillCells(int row, int firstColumn, int lastColumn) {
+  FillSpan(row, firstColumn, row, lastColumn);
+}
+
 void ConsoleScreen::ClearWindow() {
-  for (int row = windowTop_; row <= windowBottom_; ++row) FillCells(row, 1, kScreenColumns);
+  FillSpan(windowTop_, 1, windowBottom_, kScreenColumns);
   MoveCursor(windowTop_, 1);
 }
 
 void ConsoleScreen::ClearAll() {
-  for (int row = 1; row <= kScreenRows; ++row) FillCells(row, 1, kScreenColumns);
+  FillSpan(1, 1, kScreenRows, kScreenColumns);
   MoveCursor(1, 1);
 }
 
@@ -109,20 +123,77 @@ void ConsoleScreen::PutCell(int row, int column, unsigned char character, unsign
   grid_.At(row, column) = ScreenCell{character, attribute};
 }
 
+void ConsoleScreen::PutCells(int row, int column, std::string_view characters,
+                             unsigned char attribute) {
+  if (row < 1 || row > kScreenRows || column > kScreenColumns) return;
+  int first = std::max(column, 1);
+  int last = static_cast<int>(
+      std::min<int64_t>(kScreenColumns, column + static_cast<int64_t>(characters.size()) - 1));
+  for (int at = first; at <= last; ++at) {
+    grid_.At(row, at) = ScreenCell{static_cast<unsigned char>(characters[at - column]), attribute};
+  }
+}
+
 void ConsoleScreen::Write(std::string_view bytes) {
   for (size_t at = 0; at < bytes.size();) {
     // Most of a picture is RIP command text, which draws nothing: it is passed over to
-    // its line end in one go instead of byte by byte.
+    // its line end in one go instead of byte by byte. Plain text and whole sequences
+    // are taken in runs too; the rest goes byte by byte.
     if (ripState_ == RipState::kCommand) at = SkipRipText(bytes, at);
+    if (ripState_ == RipState::kText && pending_.empty()) at = WriteRun(bytes, at);
     if (at < bytes.size()) WriteByte(static_cast<unsigned char>(bytes[at++]));
   }
+}
+
+// Characters and control sequences that lie whole in `bytes`, from `at` on, up to the
+// first byte that needs the byte-by-byte path (a control byte, a '!' that may start a
+// RIP line, a sequence cut off by the end of the bytes). Returns where it stopped.
+size_t ConsoleScreen::WriteRun(std::string_view bytes, size_t at) {
+  while (at < bytes.size()) {
+    auto c = static_cast<unsigned char>(bytes[at]);
+    if (c == kEsc) {
+      size_t next = WriteWholeCsi(bytes, at);
+      if (next == at) return at;
+      at = next;
+    } else if (c >= 0x20 && !(c == '!' && atLineStart_)) {
+      PutChar(c);
+      ++at;
+    } else {
+      return at;
+    }
+    atLineStart_ = false;
+  }
+  return at;
+}
+
+// ESC [ parameters final, all in `bytes` from `at`: acted on as WriteEscape would, and
+// the position after it returned; `at` itself when the sequence is anything else.
+size_t ConsoleScreen::WriteWholeCsi(std::string_view bytes, size_t at) {
+  if (at + 1 >= bytes.size() || bytes[at + 1] != '[') return at;
+  size_t first = at + 2;
+  size_t end = first;
+  while (end < bytes.size()) {
+    auto c = static_cast<unsigned char>(bytes[end]);
+    if (c < 0x20) return at;  // breaks the sequence off: the byte path knows how
+    if (c > 0x3F || c == '!') break;
+    ++end;
+  }
+  if (end == bytes.size()) return at;
+  // Parameters past what a kept sequence holds are consumed, never acted on.
+  if (end - first <= kMaxSequence - 2) ApplyCsi(bytes.substr(first, end - first), bytes[end]);
+  return end + 1;
 }
 
 // Up to the next CR or LF of a RIP command line only the backslashes just before it
 // matter (see WriteRip). Returns where that line end is (or the end of the bytes).
 size_t ConsoleScreen::SkipRipText(std::string_view bytes, size_t at) {
-  size_t end = at;
-  while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+  const char* start = bytes.data() + at;
+  size_t length = bytes.size() - at;
+  const void* cr = std::memchr(start, '\r', length);
+  if (cr != nullptr) length = static_cast<size_t>(static_cast<const char*>(cr) - start);
+  const void* lf = std::memchr(start, '\n', length);
+  if (lf != nullptr) length = static_cast<size_t>(static_cast<const char*>(lf) - start);
+  size_t end = at + length;
   size_t run = 0;
   while (run < end - at && bytes[end - run - 1] == '\\') ++run;
   ripBackslashes_ =
@@ -372,10 +443,9 @@ void ConsoleScreen::LineFeed() {
 }
 
 void ConsoleScreen::ScrollWindow() {
-  for (int row = windowTop_; row < windowBottom_; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      grid_.At(row, column) = grid_.At(row + 1, column);
-    }
+  if (windowTop_ < windowBottom_) {
+    std::copy(&grid_.At(windowTop_ + 1, 1), &grid_.At(windowBottom_, kScreenColumns) + 1,
+              &grid_.At(windowTop_, 1));
   }
   FillCells(windowBottom_, 1, kScreenColumns);
 }

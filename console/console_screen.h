@@ -48,6 +48,8 @@ class ConsoleScreen {
   void ClearWindow();  // the text window in the current attribute, cursor to its top left
   void ClearAll();     // all 25 rows, cursor home
   void PutCell(int row, int column, unsigned char character, unsigned char attribute);
+  // PutCell along the row for each character; those past its end are dropped.
+  void PutCells(int row, int column, std::string_view characters, unsigned char attribute);
 
   // The console device: characters at the cursor, CR, LF (scrolls the window at its
   // bottom), BS, BEL ignored, and the ANSI sequences: CSI r;c H/f, A B C D, s u, 2J, K,
@@ -79,12 +81,15 @@ class ConsoleScreen {
   void WriteText(unsigned char c);
   void WriteRip(unsigned char c);
   size_t SkipRipText(std::string_view bytes, size_t at);
+  size_t WriteRun(std::string_view bytes, size_t at);
+  size_t WriteWholeCsi(std::string_view bytes, size_t at);
   bool EndRipLine();
   void WriteEscape(unsigned char c);
   void PutChar(unsigned char c);
   void LineFeed();
   void ScrollWindow();
   void FillCells(int row, int firstColumn, int lastColumn);
+  void FillSpan(int firstRow, int firstColumn, int lastRow, int lastColumn);
   void ApplySgr(std::string_view params);
   void ApplyCsi(std::string_view params, char final);
 };

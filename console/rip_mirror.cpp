@@ -21,7 +21,13 @@ RipMirror& CallerRipMirror() {
 }
 
 void RipHistory::Add(std::string_view bytes) {
-  size_t reset = bytes.rfind(kResetCommand);
+  // Searched forwards: a search for the first byte is quick, where rfind compares the
+  // whole command at every position.
+  size_t reset = std::string_view::npos;
+  for (size_t at = bytes.find(kResetCommand); at != std::string_view::npos;
+       at = bytes.find(kResetCommand, at + 1)) {
+    reset = at;
+  }
   if (reset != std::string_view::npos) {
     bytes_.assign(bytes.substr(reset));
   } else {

@@ -2,6 +2,7 @@
 // the session both ways, and the lines after the format's own are carried through as read.
 #include <algorithm>
 
+#include "base/fault.h"
 #include "dropfile/drop_file_engine.h"
 #include "platform/platform.h"
 #include "session/session.h"
@@ -200,9 +201,13 @@ void ReadTextFormat(const DropFileFormat& format) {
     session.keptNumbers.clear();
     if (layout.beforeOpen) layout.beforeOpen();
     std::string path = DropFileOpenPath();
-    RequireFile(path, format.locationCode);
-    std::vector<std::string> lines =
-        ReadDropLines(path, layout.lineCount, layout.trimEveryLine, &session.extraLines);
+    std::vector<std::string> lines;
+    try {
+      lines = ReadDropLines(path, layout.lineCount, layout.trimEveryLine, &session.extraLines);
+    } catch (Fault&) {
+      RequireFile(path, format.locationCode);  // a missing file stops the door as one
+      throw;
+    }
     ReadLineFields(layout.fields(), lines);
     if (layout.afterFields) layout.afterFields();
   });

@@ -73,10 +73,8 @@ void SetLocalSession() {
 std::vector<std::string> ReadConfigurationLines(const std::string& path) {
   kernel.startupFileKind = "configuration file";
   kernel.startupFilePath = path;
-  std::string found = ResolvePath(path);
-  if (found.empty()) throw Fault{kFileNotFound, 0};
-  auto lines = ReadTextLines(found);
-  if (!lines) throw Fault{kPathFileAccessError, 0};
+  auto lines = ReadTextLines(path);  // looked for only when it does not read
+  if (!lines) throw Fault{ResolvePath(path).empty() ? kFileNotFound : kPathFileAccessError, 0};
   if (lines->size() < 4) throw Fault{kInputPastEnd, 0};
   for (std::string& line : *lines) line = Trim(line);
   return *lines;

@@ -24,7 +24,7 @@ bool StandardOutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;
 }
 
-int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
+int OpenRegularFile(const std::string& path, int flags, mode_t mode, uint64_t* size) {
   // Without O_NONBLOCK, open() of a FIFO waits for a writer that may never come.
   int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) return -1;
@@ -34,6 +34,7 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
     errno = EINVAL;  // reported as a file that cannot be accessed
     return -1;
   }
+  if (size != nullptr) *size = static_cast<uint64_t>(info.st_size);
   // A regular file's reads never wait, so a file opened only to be read keeps the flag.
   if ((flags & O_ACCMODE) == O_RDONLY) return fd;
   int current = fcntl(fd, F_GETFL);

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 
 // True when `descriptor` is open and is a socket (fstat), as a host passes a caller's
@@ -15,5 +17,6 @@ bool StandardInputIsTerminal();
 bool StandardOutputIsTerminal();
 // Opens `path` with `flags` (O_NOCTTY and O_CLOEXEC added) without waiting on a FIFO or
 // a device, and keeps it only when it is a regular file, in blocking mode again. -1 with
-// errno set when it cannot be opened, EINVAL when it is something else.
-int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0);
+// errno set when it cannot be opened, EINVAL when it is something else. The file's size as
+// it was opened goes to `size` when given.
+int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0, uint64_t* size = nullptr);

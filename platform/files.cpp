@@ -72,10 +72,18 @@ ssize_t ReadPiece(int fd, char* buffer, size_t size) {
   }
 }
 
+// A short read of a regular file that brings in at least what its size said was left is
+// its end: no further read is made only to be told so.
+bool ReadToEnd(size_t got, size_t asked, uint64_t& unread) {
+  bool end = got < asked && got >= unread;
+  unread -= std::min<uint64_t>(unread, got);
+  return end;
+}
+
 // Splits a file into lines as it is read, holding one piece and one line at a time.
 class LineSplitter {
  public:
-  explicit LineSplitter(int fd) : fd_(fd) {}
+  LineSplitter(int fd, uint64_t size) : fd_(fd), unread_(size) {}
 
   // The next line in `line`; false at the end of the file or on a read error.
   bool Next(std::string& line) {
@@ -98,15 +106,19 @@ class LineSplitter {
 
  private:
   int fd_;
+  uint64_t unread_;  // of the size the file had when opened
+  bool ended_ = false;
   char buffer_[65536];
   size_t at_ = 0, size_ = 0;
   bool failed_ = false;
 
   bool Refill() {
+    at_ = size_ = 0;
+    if (ended_) return false;
     ssize_t got = ReadPiece(fd_, buffer_, sizeof buffer_);
     failed_ = got < 0;
-    at_ = 0;
     size_ = got > 0 ? static_cast<size_t>(got) : 0;
+    ended_ = failed_ || ReadToEnd(size_, sizeof buffer_, unread_);
     return size_ > 0;
   }
 
@@ -124,8 +136,8 @@ class LineSplitter {
 };
 
 // Runs `line` over the lines of an open file; false on a read error.
-bool SplitLines(int fd, const std::function<bool(const std::string&)>& line) {
-  auto splitter = std::make_unique<LineSplitter>(fd);
+bool SplitLines(int fd, uint64_t size, const std::function<bool(const std::string&)>& line) {
+  auto splitter = std::make_unique<LineSplitter>(fd, size);
   std::string text;
   for (bool first = true; splitter->Next(text); first = false) {
     // Editors may start a text file with a UTF-8 byte-order mark; it is no part of a line.
@@ -135,18 +147,16 @@ bool SplitLines(int fd, const std::function<bool(const std::string&)>& line) {
   return !splitter->Failed();
 }
 
-}  // namespace
-
-// ResolvePath, with what the file found is in `info`: one stat for a name as written.
-std::string ResolveWithInfo(const std::string& path, struct stat& info) {
-  if (path.empty()) return "";
-  if (Exists(path, info)) return path;
+// A name not there as written, looked for a component at a time ignoring case.
+std::string ResolveMissing(const std::string& path, struct stat& info) {
   std::vector<std::string> parts = SplitComponents(path);
   std::string result;
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     std::string prefix = i == 0 ? "" : result + "/";
-    if (part.empty() || part == "." || part == ".." || Exists(prefix + part)) {
+    std::string asWritten = prefix + part;
+    bool missing = asWritten == path;  // the whole name was just looked at
+    if (part.empty() || part == "." || part == ".." || (!missing && Exists(asWritten))) {
       result = prefix + part;
       continue;
     }
@@ -156,6 +166,15 @@ std::string ResolveWithInfo(const std::string& path, struct stat& info) {
     result = prefix + match;
   }
   return Exists(result, info) ? result : "";
+}
+
+}  // namespace
+
+// ResolvePath, with what the file found is in `info`: one stat for a name as written.
+std::string ResolveWithInfo(const std::string& path, struct stat& info) {
+  if (path.empty()) return "";
+  if (Exists(path, info)) return path;
+  return ResolveMissing(path, info);
 }
 
 std::string ResolvePath(const std::string& path) {
@@ -191,7 +210,7 @@ bool SeldomFileExists(const std::string& name) {
   if (Exists(name, info)) return true;
   if (stat(".", &folder) != 0) return FileExists(name);
   if (SameFolder(seen, name, folder)) return false;
-  bool found = FileExists(name);
+  bool found = !name.empty() && !ResolveMissing(name, info).empty();
   // A change within one tick of the file system's clock may leave the folder's time as it
   // was, so only a folder unchanged for a while is taken at its word.
   timespec now{};
@@ -223,15 +242,16 @@ namespace {
 
 // A regular file opened for reading; -1 (errno set) when it is missing, cannot be opened
 // or is something else.
-int OpenPlainFile(const std::string& path) {
-  int fd = path.empty() ? -1 : OpenRegularFile(path, O_RDONLY);  // the name as written first
+int OpenPlainFile(const std::string& path, uint64_t* size = nullptr) {
+  // the name as written first
+  int fd = path.empty() ? -1 : OpenRegularFile(path, O_RDONLY, 0, size);
   if (fd < 0 && (path.empty() || errno == ENOENT || errno == ENOTDIR)) {
     std::string found = ResolvePath(path);
     if (found.empty()) {
       errno = ENOENT;
       return -1;
     }
-    fd = OpenRegularFile(found, O_RDONLY);
+    fd = OpenRegularFile(found, O_RDONLY, 0, size);
   }
   return fd;
 }
@@ -250,9 +270,10 @@ bool NoteFailure(ReadFailure* failure) {
 bool ForEachTextLine(const std::string& path, const std::function<bool(const std::string&)>& line,
                      ReadFailure* failure) {
   errno = 0;
-  int fd = OpenPlainFile(path);
+  uint64_t size = 0;
+  int fd = OpenPlainFile(path, &size);
   if (fd < 0) return NoteFailure(failure);
-  bool ok = SplitLines(fd, line);
+  bool ok = SplitLines(fd, size, line);
   int err = errno;
   close(fd);
   errno = err;
@@ -310,7 +331,7 @@ std::optional<std::string> ReadFileRange(const std::string& path, uint64_t offse
   return bytes;
 }
 
-FileReader::FileReader(const std::string& path) : fd_(OpenPlainFile(path)) {}
+FileReader::FileReader(const std::string& path) : fd_(OpenPlainFile(path, &unread_)) {}
 
 FileReader::~FileReader() {
   if (fd_ >= 0) close(fd_);
@@ -319,11 +340,16 @@ FileReader::~FileReader() {
 // Reads the next piece ahead; false at the end of the file or on an error.
 bool FileReader::Fill() {
   constexpr size_t kAhead = 65536;
-  buffer_.resize(kAhead);
   at_ = 0;
+  if (ended_) {
+    buffer_.clear();
+    return false;
+  }
+  buffer_.resize(kAhead);
   ssize_t got = ReadPiece(fd_, buffer_.data(), kAhead);
   failed_ = got < 0;
   buffer_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  ended_ = failed_ || ReadToEnd(buffer_.size(), kAhead, unread_);
   return !buffer_.empty();
 }
 

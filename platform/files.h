@@ -91,6 +91,8 @@ class FileReader {
   bool Failed() const { return failed_; }
 
  private:
+  uint64_t unread_ = 0;  // of the size the file had when opened
+  bool ended_ = false;
   int fd_ = -1;
   bool failed_ = false;
   std::string buffer_;  // read ahead, not yet handed out

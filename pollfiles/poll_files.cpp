@@ -17,11 +17,13 @@ constexpr size_t kFileNameWidth = 12;
 // The lines of a poll file, at least `needed` of them. A missing or short file ends the
 // run through the error trap: the poll never checks its files before reading them.
 std::vector<std::string> ReadPollFile(const char* name, size_t needed) {
-  std::string path = ResolvePath(name);
-  if (path.empty()) throw Fault{kFileNotFound, 0, name};
   ReadFailure failure;
-  std::optional<std::vector<std::string>> lines = ReadTextLines(path, &failure);
-  if (!lines) ThrowOnFileError(failure.error, name);
+  std::optional<std::vector<std::string>> lines = ReadTextLines(name, &failure);
+  if (!lines) {
+    // Looked for only now: a name that is nowhere is not found, one found did not read.
+    if (ResolvePath(name).empty()) throw Fault{kFileNotFound, 0, name};
+    ThrowOnFileError(failure.error, name);
+  }
   if (lines->size() < needed) throw Fault{kInputPastEnd, 0, name};
   return *lines;
 }

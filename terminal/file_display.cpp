@@ -57,9 +57,12 @@ void SendWhole(const std::vector<std::string>& lines) {
 
 void SendPaged(const std::vector<std::string>& lines) {
   int page = 1;
+  std::string local, remote;  // kept from line to line, so a line allocates nothing
   for (const std::string& line : lines) {
     if (LocalDisplayOn()) Os().Screen().SetColour(15, 0);
-    Emit({.local = line + "\r\n", .remote = line + kNul + "\r\n"});
+    local.assign(line).append("\r\n");
+    remote.assign(line).append(kNul).append("\r\n");
+    Emit({.local = local, .remote = remote});
     ++terminal.cursorRow;
     terminal.cursorColumn = 1;
     if (++page <= kPageLines) continue;
@@ -74,10 +77,11 @@ void SendPaged(const std::vector<std::string>& lines) {
 
 void DisplayTextFile(const std::string& fileName) {
   OutputScope scope;
-  std::string path = FindFile(fileName);
-  if (!path.empty()) {
+  // The name is read at once; only a file that does not read is looked for, to tell a
+  // missing one (its reply) from one found but unreadable (an error).
+  std::optional<std::vector<std::string>> lines = ReadTextLines(Trim(fileName));
+  if (lines || !FindFile(fileName).empty()) {
     PrintAt("", {.foreground = Colour::kWhite, .row = 1, .column = 1});
-    std::optional<std::vector<std::string>> lines = ReadTextLines(path);
     if (!lines) throw Fault{kPathFileAccessError};
     if (IsCursorAnimated(*lines)) {
       SendWhole(*lines);
@@ -90,9 +94,8 @@ void DisplayTextFile(const std::string& fileName) {
 
 void SendRawFile(const std::string& fileName) {
   OutputScope scope;
-  std::string path = FindFile(fileName);
-  if (!path.empty()) {
-    FileReader file(path);  // a picture of any size is passed on a block at a time
+  FileReader file(Trim(fileName));  // a picture of any size is passed on a block at a time
+  if (file.IsOpen() || !FindFile(fileName).empty()) {
     if (!file.IsOpen()) throw Fault{kPathFileAccessError};
     ConsoleScreen& screen = Os().Screen();
     screen.SetWindow(1, 25);

@@ -122,8 +122,9 @@ void PrintAt(const std::string& text, const PrintStyle& style) {
     line = PositionSequence(terminal.cursorRow, terminal.cursorColumn) +
            (session.ansiEnabled ? coloured : plain) + kReset;
   }
+  std::string belled = style.bell ? line + '\a' : "";  // no copy of the line without a bell
   Emit({.local = line,
-        .remote = style.bell ? line + '\a' : line,
+        .remote = style.bell ? std::string_view(belled) : std::string_view(line),
         .localRow = terminal.cursorRow,
         .localColumn = terminal.cursorColumn});
   terminal.cursorColumn = static_cast<int16_t>(

@@ -19,11 +19,8 @@ constexpr unsigned char kBlinkAttribute = 0xF0;   // blinking black on white
 // after the text; nothing is drawn past column 80.
 int PutText(int row, int column, const std::string& text,
             unsigned char attribute = kStatusAttribute) {
-  for (char c : text) {
-    Os().Screen().PutCell(row, column, static_cast<unsigned char>(c), attribute);
-    ++column;
-  }
-  return column;
+  Os().Screen().PutCells(row, column, text, attribute);
+  return column + static_cast<int>(text.size());
 }
 
 // Widens the window over the status rows and blanks them.

@@ -53,6 +53,19 @@ TEST(ConsoleScreenTest, TextServices) {
   EXPECT_EQ(screen.Dump(), std::string(24, '\n') + std::string(79, ' ') + "z");
 }
 
+TEST(ConsoleScreenTest, PutCellsKeepsToTheRow) {
+  ConsoleScreen screen;
+  screen.PutCells(2, -1, "abcd", 0x1F);  // cut on the left
+  screen.PutCells(3, 78, "wxyz", 0x4E);  // cut at the right edge, not wrapped
+  screen.PutCells(26, 1, "gone", 7);
+  screen.PutCells(4, 81, "gone", 7);
+  EXPECT_EQ(screen.Dump(1, 5), "\ncd\n" + std::string(77, ' ') + "wxy\n\n");
+  EXPECT_EQ(screen.Grid().At(2, 1), (ScreenCell{'c', 0x1F}));
+  EXPECT_EQ(screen.Grid().At(3, 80), (ScreenCell{'y', 0x4E}));
+  EXPECT_EQ(screen.Grid().cursorRow, 1);
+  EXPECT_EQ(screen.Grid().cursorColumn, 1);
+}
+
 TEST(ConsoleScreenTest, ClearWindowKeepsOtherRowsAndClearAllTakesEverything) {
   ConsoleScreen screen;
   for (int row = 1; row <= kScreenRows; ++row) screen.PutCell(row, 1, '#', 0x07);
@@ -110,6 +123,11 @@ constexpr WriteCase kWriteCases[] = {
     {"ClearToEndOfRow", "abcdef\x1b[1;3H\x1b[K", "ab\n\n\n\n", 1, 3},
     {"ClearToEndOfRowZero", "abcdef\r\nxyz\x1b[1;4H\x1b[0K", "abc\nxyz\n\n\n", 1, 4},
     {"ClearScreenHomesToWindow", "abc\r\ndef\x1b[2JX", "X\n\n\n\n", 1, 2},
+    // 62 parameter bytes are acted on, 63 are consumed and ignored.
+    {"LongestKeptSequence",
+     "\x1b[000000000000000000000000000000000000000000000000000000000003;4Hx"
+     "\x1b[0000000000000000000000000000000000000000000000000000000000005;5Hy",
+     "\n\n   xy\n\n", 3, 6},
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) {
