@@ -46,11 +46,8 @@ bool Load(Png& png) {
          Bind(library, "png_image_free", png.imageFree);
 }
 
-// The library's calls; nullptr when it cannot be had (ImageLibraryProblem says why).
 const Png* Calls() {
-  static Png png{};
-  static const bool loaded = Load(png);
-  return loaded ? &png : nullptr;
+  return BoundOnce(Load);
 }
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t size) {

@@ -40,6 +40,15 @@ bool Bind(SharedLibrary& library, const char* name, Function*& function) {
   return function != nullptr;
 }
 
+// The calls `load` binds from a library, bound once at the first use; nullptr when the
+// library cannot give them (ImageLibraryProblem says why).
+template <typename Calls>
+const Calls* BoundOnce(bool (*load)(Calls&)) {
+  static Calls calls{};
+  static const bool loaded = load(calls);
+  return loaded ? &calls : nullptr;
+}
+
 // The image libraries, each opened at its first use.
 SharedLibrary& PngLibrary();
 SharedLibrary& SixelLibrary();

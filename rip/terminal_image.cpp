@@ -34,11 +34,8 @@ bool Load(Sixel& sixel) {
          Bind(library, "sixel_encode", sixel.encode);
 }
 
-// The library's calls; nullptr when it cannot be had (ImageLibraryProblem says why).
 const Sixel* Calls() {
-  static Sixel sixel{};
-  static const bool loaded = Load(sixel);
-  return loaded ? &sixel : nullptr;
+  return BoundOnce(Load);
 }
 
 int AppendSixel(char* data, int size, void* out) {
