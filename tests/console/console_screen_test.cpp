@@ -25,6 +25,35 @@ TEST(ConsoleScreenTest, ResetGivesBlankGreyScreenWithWindowAboveStatusRows) {
   EXPECT_EQ(screen.Grid().At(1, 1).attribute, 0x07);
 }
 
+// Changes are drawn in the order made, whether they wait for a look or are drawn early
+// because many were made: one screen fed in two ways ends the same.
+TEST(ConsoleScreenTest, ChangesKeepTheirOrderHoweverManyWait) {
+  auto draw = [](ConsoleScreen& screen, bool lookBetween) {
+    for (int i = 0; i < 700; ++i) {
+      screen.PutCell(1 + i % 23, 1 + i % 80, static_cast<unsigned char>('a' + i % 26), 0x1E);
+      if (lookBetween) screen.Grid();
+    }
+    screen.SetWindow(3, 20);
+    screen.Write(std::string(20000, 'x'));
+    if (lookBetween) screen.Grid();
+    screen.SetColour(12, 1);
+    screen.ClearWindow();
+    screen.Write("top\x1b[5;7Hfive");
+    screen.SetAttribute(0x4F);
+    screen.PutCells(25, 78, "end", 0x70);
+    screen.ShowCursor(false);
+  };
+  ConsoleScreen queued, looked;
+  draw(queued, false);
+  draw(looked, true);
+  EXPECT_EQ(queued.Grid(), looked.Grid());
+  EXPECT_EQ(queued.RowText(3), "top");
+  EXPECT_EQ(queued.RowText(25), std::string(77, ' ') + "end");
+  EXPECT_EQ(queued.Attribute(), 0x4F);
+  EXPECT_EQ(queued.WindowTop(), 3);
+  EXPECT_FALSE(queued.Grid().cursorVisible);
+}
+
 TEST(ConsoleScreenTest, TextServices) {
   ConsoleScreen screen;
   screen.SetColour(30, 4);  // 16..31 blink: 14 blinking on red
