@@ -74,7 +74,7 @@ namespace {
 // Changes waiting beyond these are applied at once: what is queued stays small however
 // much is drawn before the door next waits.
 constexpr size_t kQueuedChanges = 512;
-constexpr size_t kQueuedBytes = 16 * 1024;
+constexpr size_t kQueuedBytes = 128 * 1024;  // a 64 KB picture waits whole
 
 }  // namespace
 
@@ -229,7 +229,11 @@ void ConsoleScreen::WriteNow(std::string_view bytes) {
     // Most of a picture is RIP command text, which draws nothing: it is passed over to
     // its line end in one go instead of byte by byte. Plain text and whole sequences
     // are taken in runs too; the rest goes byte by byte.
-    if (ripState_ == RipState::kCommand) at = SkipRipText(bytes, at);
+    while (ripState_ == RipState::kCommand && at < bytes.size()) {
+      size_t end = SkipRipText(bytes, at);
+      at = NextRipLine(bytes, end);
+      if (at == end) break;
+    }
     if (ripState_ == RipState::kText && pending_.empty()) at = WriteRun(bytes, at);
     if (at < bytes.size()) WriteByte(static_cast<unsigned char>(bytes[at++]));
   }
@@ -289,6 +293,17 @@ size_t ConsoleScreen::SkipRipText(std::string_view bytes, size_t at) {
   ripBackslashes_ =
       run == end - at ? ripBackslashes_ + static_cast<int>(run) : static_cast<int>(run);
   return end;
+}
+
+// A RIP line that ends where the next begins ("\r\n!|" or "\n!|") leaves the console
+// as it found it: in a command line, at a line start, no backslash counted. Returns where
+// the next line's command text starts, or `end` when the line end needs the byte path.
+size_t ConsoleScreen::NextRipLine(std::string_view bytes, size_t end) {
+  if (ripBackslashes_ % 2 == 1) return end;  // continued, not ended
+  std::string_view rest = bytes.substr(end);
+  size_t skip = rest.starts_with("\r\n!|") ? 4 : rest.starts_with("\n!|") ? 3 : 0;
+  if (skip != 0) ripBackslashes_ = 0;
+  return end + skip;
 }
 
 void ConsoleScreen::WriteByte(unsigned char c) {

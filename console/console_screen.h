@@ -132,6 +132,7 @@ class ConsoleScreen {
   void WriteText(unsigned char c);
   void WriteRip(unsigned char c);
   size_t SkipRipText(std::string_view bytes, size_t at);
+  size_t NextRipLine(std::string_view bytes, size_t end);
   size_t WriteRun(std::string_view bytes, size_t at);
   size_t WriteWholeCsi(std::string_view bytes, size_t at);
   bool EndRipLine();

@@ -54,6 +54,23 @@ TEST(ConsoleScreenTest, ChangesKeepTheirOrderHoweverManyWait) {
   EXPECT_FALSE(queued.Grid().cursorVisible);
 }
 
+// Lines of RIP commands passed over together draw what they draw one byte at a time:
+// continued lines, bare line ends and text between commands included.
+TEST(ConsoleScreenTest, RipLinesInOneWriteDrawAsByteByByte) {
+  std::string picture = "A\r\n";
+  for (int i = 0; i < 50; ++i) picture += "!|L0000001010|c0F\r\n";
+  picture += "!|c0F\\\r\n!|still the command\r\n!|c\\\\\n!line\r\n!|x\rB\n";
+  picture += "!|y\\\\\\\nnot drawn\r\nC";
+  ConsoleScreen whole, bytewise;
+  whole.Write(picture);
+  for (char c : picture) bytewise.Write(std::string_view(&c, 1));
+  EXPECT_EQ(whole.Grid(), bytewise.Grid());
+  EXPECT_EQ(whole.Dump(1, 4), "A\n!line\nB\n C");  // a line feed keeps the column
+  whole.Write("!|z\r\nD");                         // both end in the same state
+  bytewise.Write("!|z\r\nD");
+  EXPECT_EQ(whole.Grid(), bytewise.Grid());
+}
+
 TEST(ConsoleScreenTest, TextServices) {
   ConsoleScreen screen;
   screen.SetColour(30, 4);  // 16..31 blink: 14 blinking on red
