@@ -75,6 +75,7 @@ namespace {
 // much is drawn before the door next waits.
 constexpr size_t kQueuedChanges = 512;
 constexpr size_t kQueuedBytes = 128 * 1024;  // a 64 KB picture waits whole
+constexpr size_t kKeptRoom = 16 * 1024;
 
 }  // namespace
 
@@ -131,6 +132,8 @@ void ConsoleScreen::Apply() {
   }
   changes_.clear();
   changeBytes_.clear();
+  // A picture's worth of room is not kept for the menus that follow.
+  if (changeBytes_.capacity() > kKeptRoom) changeBytes_.shrink_to_fit();
 }
 
 void ConsoleScreen::ApplyChange(const Change& change, std::string_view bytes) {
