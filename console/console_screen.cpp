@@ -55,6 +55,8 @@ ConsoleScreen::ConsoleScreen() {
 }
 
 void ConsoleScreen::Reset() {
+  changes_.clear();
+  changeBytes_.clear();
   grid_ = ScreenGrid{};
   attribute_ = 0x07;
   bold_ = false;
@@ -67,7 +69,101 @@ void ConsoleScreen::Reset() {
   ripBackslashes_ = 0;
 }
 
+namespace {
+
+// Changes waiting beyond these are applied at once: what is queued stays small however
+// much is drawn before the door next waits.
+constexpr size_t kQueuedChanges = 512;
+constexpr size_t kQueuedBytes = 128 * 1024;  // a 64 KB picture waits whole
+constexpr size_t kKeptRoom = 16 * 1024;
+
+}  // namespace
+
 void ConsoleScreen::SetWindow(int top, int bottom) {
+  Queue({.op = Op::kWindow, .a = top, .b = bottom});
+}
+void ConsoleScreen::MoveCursor(int row, int column) {
+  Queue({.op = Op::kMove, .a = row, .b = column});
+}
+void ConsoleScreen::ShowCursor(bool visible) {
+  Queue({.op = Op::kShowCursor, .a = visible});
+}
+void ConsoleScreen::SetColour(int foreground, int background) {
+  Queue({.op = Op::kColour, .a = foreground, .b = background});
+}
+void ConsoleScreen::SetAttribute(unsigned char attribute) {
+  Queue({.op = Op::kAttribute, .attribute = attribute});
+}
+void ConsoleScreen::ClearWindow() {
+  Queue({.op = Op::kClearWindow});
+}
+void ConsoleScreen::ClearAll() {
+  Queue({.op = Op::kClearAll});
+}
+void ConsoleScreen::PutCell(int row, int column, unsigned char character, unsigned char attribute) {
+  Queue({.op = Op::kCell, .a = row, .b = column, .character = character, .attribute = attribute});
+}
+void ConsoleScreen::PutCells(int row, int column, std::string_view characters,
+                             unsigned char attribute) {
+  Queue({.op = Op::kCells, .a = row, .b = column, .attribute = attribute}, characters);
+}
+void ConsoleScreen::Write(std::string_view bytes) {
+  if (!bytes.empty()) Queue({.op = Op::kWrite}, bytes);
+}
+
+void ConsoleScreen::Queue(Change change, std::string_view bytes) {
+  change.length = bytes.size();
+  changeBytes_.append(bytes);
+  changes_.push_back(change);
+  if (changes_.size() >= kQueuedChanges || changeBytes_.size() >= kQueuedBytes) Apply();
+}
+
+// Looking at the screen is not changing it: the queue is only brought in first.
+void ConsoleScreen::Settle() const {
+  if (!changes_.empty()) const_cast<ConsoleScreen*>(this)->Apply();
+}
+
+void ConsoleScreen::Apply() {
+  size_t offset = 0;
+  for (const Change& change : changes_) {
+    std::string_view bytes(changeBytes_.data() + offset, change.length);
+    offset += change.length;
+    ApplyChange(change, bytes);
+  }
+  changes_.clear();
+  changeBytes_.clear();
+  // A picture's worth of room is not kept for the menus that follow.
+  if (changeBytes_.capacity() > kKeptRoom) changeBytes_.shrink_to_fit();
+}
+
+void ConsoleScreen::ApplyChange(const Change& change, std::string_view bytes) {
+  switch (change.op) {
+    case Op::kWindow:
+      return SetWindowNow(change.a, change.b);
+    case Op::kMove:
+      return MoveCursorNow(change.a, change.b);
+    case Op::kShowCursor:
+      grid_.cursorVisible = change.a != 0;
+      return;
+    case Op::kColour:
+      return SetColourNow(change.a, change.b);
+    case Op::kAttribute:
+      attribute_ = change.attribute;
+      return;
+    case Op::kClearWindow:
+      return ClearWindowNow();
+    case Op::kClearAll:
+      return ClearAllNow();
+    case Op::kCell:
+      return PutCellNow(change.a, change.b, change.character, change.attribute);
+    case Op::kCells:
+      return PutCellsNow(change.a, change.b, bytes, change.attribute);
+    case Op::kWrite:
+      return WriteNow(bytes);
+  }
+}
+
+void ConsoleScreen::SetWindowNow(int top, int bottom) {
   top = Clamp(top, 1, kScreenRows);
   bottom = Clamp(bottom, 1, kScreenRows);
   if (bottom < top) std::swap(top, bottom);
@@ -75,16 +171,12 @@ void ConsoleScreen::SetWindow(int top, int bottom) {
   windowBottom_ = bottom;
 }
 
-void ConsoleScreen::MoveCursor(int row, int column) {
+void ConsoleScreen::MoveCursorNow(int row, int column) {
   grid_.cursorRow = Clamp(row, 1, kScreenRows);
   grid_.cursorColumn = Clamp(column, 1, kScreenColumns);
 }
 
-void ConsoleScreen::ShowCursor(bool visible) {
-  grid_.cursorVisible = visible;
-}
-
-void ConsoleScreen::SetColour(int foreground, int background) {
+void ConsoleScreen::SetColourNow(int foreground, int background) {
   int blink = (foreground & 16) ? 0x80 : 0;
   attribute_ = static_cast<unsigned char>(blink | (background & 7) << 4 | (foreground & 15));
 }
@@ -108,23 +200,24 @@ void ConsoleScreen::FillCells(int row, int firstColumn, int lastColumn) {
   FillSpan(row, firstColumn, row, lastColumn);
 }
 
-void ConsoleScreen::ClearWindow() {
+void ConsoleScreen::ClearWindowNow() {
   FillSpan(windowTop_, 1, windowBottom_, kScreenColumns);
-  MoveCursor(windowTop_, 1);
+  MoveCursorNow(windowTop_, 1);
 }
 
-void ConsoleScreen::ClearAll() {
+void ConsoleScreen::ClearAllNow() {
   FillSpan(1, 1, kScreenRows, kScreenColumns);
-  MoveCursor(1, 1);
+  MoveCursorNow(1, 1);
 }
 
-void ConsoleScreen::PutCell(int row, int column, unsigned char character, unsigned char attribute) {
+void ConsoleScreen::PutCellNow(int row, int column, unsigned char character,
+                               unsigned char attribute) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) return;
   grid_.At(row, column) = ScreenCell{character, attribute};
 }
 
-void ConsoleScreen::PutCells(int row, int column, std::string_view characters,
-                             unsigned char attribute) {
+void ConsoleScreen::PutCellsNow(int row, int column, std::string_view characters,
+                                unsigned char attribute) {
   if (row < 1 || row > kScreenRows || column > kScreenColumns) return;
   int first = std::max(column, 1);
   int last = static_cast<int>(
@@ -134,12 +227,16 @@ void ConsoleScreen::PutCells(int row, int column, std::string_view characters,
   }
 }
 
-void ConsoleScreen::Write(std::string_view bytes) {
+void ConsoleScreen::WriteNow(std::string_view bytes) {
   for (size_t at = 0; at < bytes.size();) {
     // Most of a picture is RIP command text, which draws nothing: it is passed over to
     // its line end in one go instead of byte by byte. Plain text and whole sequences
     // are taken in runs too; the rest goes byte by byte.
-    if (ripState_ == RipState::kCommand) at = SkipRipText(bytes, at);
+    while (ripState_ == RipState::kCommand && at < bytes.size()) {
+      size_t end = SkipRipText(bytes, at);
+      at = NextRipLine(bytes, end);
+      if (at == end) break;
+    }
     if (ripState_ == RipState::kText && pending_.empty()) at = WriteRun(bytes, at);
     if (at < bytes.size()) WriteByte(static_cast<unsigned char>(bytes[at++]));
   }
@@ -199,6 +296,17 @@ size_t ConsoleScreen::SkipRipText(std::string_view bytes, size_t at) {
   ripBackslashes_ =
       run == end - at ? ripBackslashes_ + static_cast<int>(run) : static_cast<int>(run);
   return end;
+}
+
+// A RIP line that ends where the next begins ("\r\n!|" or "\n!|") leaves the console
+// as it found it: in a command line, at a line start, no backslash counted. Returns where
+// the next line's command text starts, or `end` when the line end needs the byte path.
+size_t ConsoleScreen::NextRipLine(std::string_view bytes, size_t end) {
+  if (ripBackslashes_ % 2 == 1) return end;  // continued, not ended
+  std::string_view rest = bytes.substr(end);
+  size_t skip = rest.starts_with("\r\n!|") ? 4 : rest.starts_with("\n!|") ? 3 : 0;
+  if (skip != 0) ripBackslashes_ = 0;
+  return end + skip;
 }
 
 void ConsoleScreen::WriteByte(unsigned char c) {
@@ -354,29 +462,29 @@ void ConsoleScreen::ApplyCsi(std::string_view params, char final) {
   switch (final) {
     case 'H':
     case 'f':
-      MoveCursor(CountParam(values, 0), CountParam(values, 1));
+      MoveCursorNow(CountParam(values, 0), CountParam(values, 1));
       break;
     case 'A':
-      MoveCursor(row - CountParam(values, 0), column);
+      MoveCursorNow(row - CountParam(values, 0), column);
       break;
     case 'B':
-      MoveCursor(row + CountParam(values, 0), column);
+      MoveCursorNow(row + CountParam(values, 0), column);
       break;
     case 'C':
-      MoveCursor(row, column + CountParam(values, 0));
+      MoveCursorNow(row, column + CountParam(values, 0));
       break;
     case 'D':
-      MoveCursor(row, column - CountParam(values, 0));
+      MoveCursorNow(row, column - CountParam(values, 0));
       break;
     case 's':
       savedRow_ = row;
       savedColumn_ = column;
       break;
     case 'u':
-      MoveCursor(savedRow_, savedColumn_);
+      MoveCursorNow(savedRow_, savedColumn_);
       break;
     case 'J':
-      if (values[0] == 2) ClearWindow();
+      if (values[0] == 2) ClearWindowNow();
       break;
     case 'K':
       if (values[0] == 0) FillCells(row, column, kScreenColumns);
@@ -452,6 +560,7 @@ void ConsoleScreen::ScrollWindow() {
 
 std::string ConsoleScreen::RowText(int row) const {
   if (row < 1 || row > kScreenRows) return "";
+  Settle();
   std::string text;
   for (int column = 1; column <= kScreenColumns; ++column) {
     text.push_back(static_cast<char>(grid_.At(row, column).character));

@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
@@ -34,17 +35,32 @@ class ConsoleScreen {
   ConsoleScreen();
   void Reset();  // blank screen, light grey on black, window 1..23, cursor home
 
-  const ScreenGrid& Grid() const { return grid_; }
+  // Changes below are queued in order and applied when the screen is next looked at
+  // (Grid, the window, the attribute, the rows as text), so drawing them waits until
+  // someone needs the picture.
+  const ScreenGrid& Grid() const {
+    Settle();
+    return grid_;
+  }
 
   // Text-screen services (BIOS-like): all rows and columns 1-based, absolute.
   void SetWindow(int top, int bottom);  // the scrolling text window
-  int WindowTop() const { return windowTop_; }
-  int WindowBottom() const { return windowBottom_; }
+  int WindowTop() const {
+    Settle();
+    return windowTop_;
+  }
+  int WindowBottom() const {
+    Settle();
+    return windowBottom_;
+  }
   void MoveCursor(int row, int column);
   void ShowCursor(bool visible);
   void SetColour(int foreground, int background);  // foreground 16..31 blinks
-  unsigned char Attribute() const { return attribute_; }
-  void SetAttribute(unsigned char attribute) { attribute_ = attribute; }
+  unsigned char Attribute() const {
+    Settle();
+    return attribute_;
+  }
+  void SetAttribute(unsigned char attribute);
   void ClearWindow();  // the text window in the current attribute, cursor to its top left
   void ClearAll();     // all 25 rows, cursor home
   void PutCell(int row, int column, unsigned char character, unsigned char attribute);
@@ -65,6 +81,29 @@ class ConsoleScreen {
   // split across two writes is still recognised.
   enum class RipState { kText, kBang, kCommand, kCommandCr };
 
+  // One queued change: its numbers, and its bytes' length in changeBytes_, where the
+  // bytes of the changes follow each other.
+  enum class Op : uint8_t {
+    kWindow,
+    kMove,
+    kShowCursor,
+    kColour,
+    kAttribute,
+    kClearWindow,
+    kClearAll,
+    kCell,
+    kCells,
+    kWrite
+  };
+  struct Change {
+    Op op;
+    int a = 0, b = 0;
+    unsigned char character = 0, attribute = 0;
+    size_t length = 0;
+  };
+  std::vector<Change> changes_;
+  std::string changeBytes_;
+
   ScreenGrid grid_;
   unsigned char attribute_ = 0x07;
   // The console driver's own intensity: only its sequences change it, as on the PC, where
@@ -77,10 +116,23 @@ class ConsoleScreen {
   RipState ripState_ = RipState::kText;
   int ripBackslashes_ = 0;  // backslashes just before the current byte of a RIP line
 
+  void Queue(Change change, std::string_view bytes = {});
+  void Settle() const;
+  void Apply();
+  void ApplyChange(const Change& change, std::string_view bytes);
+  void SetWindowNow(int top, int bottom);
+  void MoveCursorNow(int row, int column);
+  void SetColourNow(int foreground, int background);
+  void ClearWindowNow();
+  void ClearAllNow();
+  void PutCellNow(int row, int column, unsigned char character, unsigned char attribute);
+  void PutCellsNow(int row, int column, std::string_view characters, unsigned char attribute);
+  void WriteNow(std::string_view bytes);
   void WriteByte(unsigned char c);
   void WriteText(unsigned char c);
   void WriteRip(unsigned char c);
   size_t SkipRipText(std::string_view bytes, size_t at);
+  size_t NextRipLine(std::string_view bytes, size_t end);
   size_t WriteRun(std::string_view bytes, size_t at);
   size_t WriteWholeCsi(std::string_view bytes, size_t at);
   bool EndRipLine();

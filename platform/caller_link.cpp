@@ -288,7 +288,12 @@ void CallerLink::OnOutputReady(short revents) {
 
 int CallerLink::ReadByte() {
   if (Backlogged()) return 0;
-  if (!HasData()) ReadAvailable();
+  // The door looks for its next key once its answer so far is made: that answer leaves
+  // before the line is looked at.
+  if (!HasData()) {
+    Flush();
+    ReadAvailable();
+  }
   if (!HasData()) return 0;
   auto byte = static_cast<unsigned char>(received_[readPos_++]);
   answerPending_ = true;

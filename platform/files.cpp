@@ -294,6 +294,85 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path,
   return lines;
 }
 
+namespace {
+
+// A file's identity and times as one look at its name sees them.
+struct FileLook {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+};
+
+bool operator==(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool operator==(const FileLook& a, const FileLook& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified == b.modified && a.changed == b.changed;
+}
+
+struct KeptFile {
+  std::string path;
+  FileLook look;
+  KeptLines lines;
+};
+
+// Few files are read at every draw, and only small ones are kept.
+constexpr size_t kKeptFiles = 8;
+constexpr off_t kKeptFileBytes = 64 * 1024;
+constexpr time_t kSettledSeconds = 2;
+
+double (*keptClock)() = nullptr;  // nullptr: the real-time clock
+
+time_t WallSeconds() {
+  if (keptClock) return static_cast<time_t>(keptClock());
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
+std::vector<KeptFile>& KeptFiles() {
+  static std::vector<KeptFile> files;
+  return files;
+}
+
+// Keeps `lines` as the file `look` saw, in the place of an older copy of the same name or
+// of the one kept longest.
+void Keep(const std::string& path, const FileLook& look, const KeptLines& lines) {
+  std::vector<KeptFile>& files = KeptFiles();
+  auto same = std::find_if(files.begin(), files.end(),
+                           [&path](const KeptFile& file) { return file.path == path; });
+  if (same != files.end()) files.erase(same);
+  if (files.size() >= kKeptFiles) files.erase(files.begin());
+  files.push_back({path, look, lines});
+}
+
+}  // namespace
+
+void SetKeptLinesClock(double (*wallSeconds)()) {
+  keptClock = wallSeconds;
+}
+
+KeptLines ReadKeptTextLines(const std::string& path, ReadFailure* failure) {
+  struct stat info {};
+  bool looked = !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  FileLook look{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  if (looked) {
+    for (const KeptFile& file : KeptFiles()) {
+      if (file.path == path && file.look == look) return file.lines;
+    }
+  }
+  std::optional<std::vector<std::string>> read = ReadTextLines(path, failure);
+  if (!read) return nullptr;
+  auto lines = std::make_shared<const std::vector<std::string>>(std::move(*read));
+  // Looked at before the read: a change after the look gives the name a new look.
+  bool settled = WallSeconds() - info.st_ctim.tv_sec >= kSettledSeconds;
+  if (looked && settled && info.st_size <= kKeptFileBytes) Keep(path, look, lines);
+  return lines;
+}
+
 std::optional<std::string> ReadFileBytes(const std::string& path) {
   FileReader file(path);
   if (!file.IsOpen()) return std::nullopt;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,16 @@ constexpr size_t kMaxLineBytes = 4096;
 // or read, or is not a regular file (with why in `failure` when given).
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path,
                                                       ReadFailure* failure = nullptr);
+// ReadTextLines for a small file read at every draw (a menu's screen, the tallies): the
+// lines of the last read stand while one look at the name as written finds the same
+// regular file unchanged (device, inode, size, modification and change times to the
+// nanosecond). A file changed within the last two seconds, a tick of some file systems'
+// clocks, is read again each time. nullptr where ReadTextLines gives nullopt.
+using KeptLines = std::shared_ptr<const std::vector<std::string>>;
+KeptLines ReadKeptTextLines(const std::string& path, ReadFailure* failure = nullptr);
+// The wall clock (seconds) ReadKeptTextLines tells a settled file by; tests give their own.
+void SetKeptLinesClock(double (*wallSeconds)());
+
 // Every line of a list whose length is its data (the voter list): lines as ReadTextLines
 // has them, cut at kMaxLineBytes, handed over one at a time with no bound on their count;
 // `line` returns false to stop. False when the file cannot be opened or read (with why in

@@ -103,10 +103,14 @@ class PosixPlatform : public Platform {
   LocalTime Now() override {
     timespec now;  // the same clock WaitForInput counts seconds on
     clock_gettime(CLOCK_REALTIME, &now);
+    // The clock is read several times a key: one second's local time is worked out once.
+    if (now.tv_sec == nowSecond_) return nowLocal_;
     tm parts;
     localtime_r(&now.tv_sec, &parts);
-    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                     parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+    nowSecond_ = now.tv_sec;
+    nowLocal_ = LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+    return nowLocal_;
   }
 
   void Sleep(double seconds, bool keyEndsWait) override {
@@ -237,6 +241,8 @@ class PosixPlatform : public Platform {
   ConsoleServer console_;
   bool keyFromViewer_ = false;  // the last local key came from the attached viewer
   LookGate keyLook_, lineLook_;
+  time_t nowSecond_ = -1;  // the second nowLocal_ is the local time of
+  LocalTime nowLocal_{};
 
   // One wait on the caller link (its input when asked, and room for what it is owed),
   // `keyboardFd` and the console sockets, for at most `wait` or until a signal.

@@ -18,7 +18,7 @@ constexpr size_t kFileNameWidth = 12;
 // run through the error trap: the poll never checks its files before reading them.
 std::vector<std::string> ReadPollFile(const char* name, size_t needed) {
   ReadFailure failure;
-  std::optional<std::vector<std::string>> lines = ReadTextLines(name, &failure);
+  KeptLines lines = ReadKeptTextLines(name, &failure);
   if (!lines) {
     // Looked for only now: a name that is nowhere is not found, one found did not read.
     if (ResolvePath(name).empty()) throw Fault{kFileNotFound, 0, name};

@@ -5,19 +5,20 @@
 
 namespace {
 
-const std::string kEsc = "\x1b";
+constexpr const char* kBrightWhite = "\x1b[1;37;";
 
 }  // namespace
 
 std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background) {
-  static constexpr const char* kForeground[8] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;",
-                                                 "[0;31;", "[0;35;", "[0;33;", "[0;37;"};
+  static constexpr const char* kForeground[8] = {"\x1b[0;30;", "\x1b[0;34;", "\x1b[0;32;",
+                                                 "\x1b[0;36;", "\x1b[0;31;", "\x1b[0;35;",
+                                                 "\x1b[0;33;", "\x1b[0;37;"};
   static constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m",
                                                  "41m", "45m", "43m", "47m"};
-  if (!session.ansiEnabled) return {kEsc + "[1;37;", "40m"};
-  std::string fore = kEsc + "[1;37;";
+  if (!session.ansiEnabled) return {kBrightWhite, "40m"};
+  std::string fore = kBrightWhite;
   if (foreground >= 0 && foreground <= 15) {
-    fore = kEsc + kForeground[foreground % 8];
+    fore = kForeground[foreground % 8];
     if (foreground >= 8) fore[2] = '1';
   }
   std::string back = (background >= 1 && background <= 7) ? kBackground[background] : "40m";
@@ -25,8 +26,8 @@ std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t 
 }
 
 std::string ColourPrefix(int16_t foreground, int16_t background) {
-  auto [fore, back] = ColourSequences(foreground, background);
-  return fore + back;
+  std::pair<std::string, std::string> sequences = ColourSequences(foreground, background);
+  return sequences.first.append(sequences.second);
 }
 
 void ApplyBlink(std::string& coloured, int16_t foreground) {

@@ -78,8 +78,9 @@ void SendPaged(const std::vector<std::string>& lines) {
 void DisplayTextFile(const std::string& fileName) {
   OutputScope scope;
   // The name is read at once; only a file that does not read is looked for, to tell a
-  // missing one (its reply) from one found but unreadable (an error).
-  std::optional<std::vector<std::string>> lines = ReadTextLines(Trim(fileName));
+  // missing one (its reply) from one found but unreadable (an error). A screen drawn
+  // again and again is read again only when it changed.
+  KeptLines lines = ReadKeptTextLines(Trim(fileName));
   if (lines || !FindFile(fileName).empty()) {
     PrintAt("", {.foreground = Colour::kWhite, .row = 1, .column = 1});
     if (!lines) throw Fault{kPathFileAccessError};

@@ -2,6 +2,7 @@
 #include "terminal/output.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "base/text.h"
@@ -31,8 +32,19 @@ int16_t Clamp(int16_t value, int16_t low, int16_t high) {
   return std::min(std::max(value, low), high);
 }
 
-std::string PositionSequence(int row, int column) {
-  return kEsc + "[" + std::to_string(row) + ";" + std::to_string(column) + "f";
+void AppendNumber(std::string& out, int number) {
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
+}
+
+// ESC [ row ; column f, put straight after what `out` holds.
+void AppendPosition(std::string& out, int row, int column) {
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, column);
+  out += 'f';
 }
 
 // A picture may be large; a screen past this is not kept for sending again.
@@ -117,10 +129,14 @@ void PrintAt(const std::string& text, const PrintStyle& style) {
     terminal.cursorColumn = static_cast<int16_t>(std::max<int>(1, (80 - plain.size()) / 2));
   }
 
-  std::string line = plain;
+  std::string line;
   if (session.graphicsTerminal) {
-    line = PositionSequence(terminal.cursorRow, terminal.cursorColumn) +
-           (session.ansiEnabled ? coloured : plain) + kReset;
+    const std::string& shown = session.ansiEnabled ? coloured : plain;
+    line.reserve(shown.size() + 16);  // the position and the reset around it
+    AppendPosition(line, terminal.cursorRow, terminal.cursorColumn);
+    line.append(shown).append(kReset);
+  } else {
+    line = plain;
   }
   std::string belled = style.bell ? line + '\a' : "";  // no copy of the line without a bell
   Emit({.local = line,

@@ -25,6 +25,52 @@ TEST(ConsoleScreenTest, ResetGivesBlankGreyScreenWithWindowAboveStatusRows) {
   EXPECT_EQ(screen.Grid().At(1, 1).attribute, 0x07);
 }
 
+// Changes are drawn in the order made, whether they wait for a look or are drawn early
+// because many were made: one screen fed in two ways ends the same.
+TEST(ConsoleScreenTest, ChangesKeepTheirOrderHoweverManyWait) {
+  auto draw = [](ConsoleScreen& screen, bool lookBetween) {
+    for (int i = 0; i < 700; ++i) {
+      screen.PutCell(1 + i % 23, 1 + i % 80, static_cast<unsigned char>('a' + i % 26), 0x1E);
+      if (lookBetween) screen.Grid();
+    }
+    screen.SetWindow(3, 20);
+    screen.Write(std::string(20000, 'x'));
+    if (lookBetween) screen.Grid();
+    screen.SetColour(12, 1);
+    screen.ClearWindow();
+    screen.Write("top\x1b[5;7Hfive");
+    screen.SetAttribute(0x4F);
+    screen.PutCells(25, 78, "end", 0x70);
+    screen.ShowCursor(false);
+  };
+  ConsoleScreen queued, looked;
+  draw(queued, false);
+  draw(looked, true);
+  EXPECT_EQ(queued.Grid(), looked.Grid());
+  EXPECT_EQ(queued.RowText(3), "top");
+  EXPECT_EQ(queued.RowText(25), std::string(77, ' ') + "end");
+  EXPECT_EQ(queued.Attribute(), 0x4F);
+  EXPECT_EQ(queued.WindowTop(), 3);
+  EXPECT_FALSE(queued.Grid().cursorVisible);
+}
+
+// Lines of RIP commands passed over together draw what they draw one byte at a time:
+// continued lines, bare line ends and text between commands included.
+TEST(ConsoleScreenTest, RipLinesInOneWriteDrawAsByteByByte) {
+  std::string picture = "A\r\n";
+  for (int i = 0; i < 50; ++i) picture += "!|L0000001010|c0F\r\n";
+  picture += "!|c0F\\\r\n!|still the command\r\n!|c\\\\\n!line\r\n!|x\rB\n";
+  picture += "!|y\\\\\\\nnot drawn\r\nC";
+  ConsoleScreen whole, bytewise;
+  whole.Write(picture);
+  for (char c : picture) bytewise.Write(std::string_view(&c, 1));
+  EXPECT_EQ(whole.Grid(), bytewise.Grid());
+  EXPECT_EQ(whole.Dump(1, 4), "A\n!line\nB\n C");  // a line feed keeps the column
+  whole.Write("!|z\r\nD");                         // both end in the same state
+  bytewise.Write("!|z\r\nD");
+  EXPECT_EQ(whole.Grid(), bytewise.Grid());
+}
+
 TEST(ConsoleScreenTest, TextServices) {
   ConsoleScreen screen;
   screen.SetColour(30, 4);  // 16..31 blink: 14 blinking on red

@@ -79,6 +79,18 @@ TEST_F(CallerOutputTest, AnswerToAKeyBeginsAtOnceAndTheRestLeavesInOneWrite) {
   EXPECT_EQ(Writes(), std::vector<std::string>{"menu\x1b[5;2f1.] Ship"});
 }
 
+// Looking for the next key means the answer so far is made: it leaves before the look.
+TEST_F(CallerOutputTest, LookingForTheNextKeySendsTheAnswerMadeSoFar) {
+  ASSERT_EQ(send(sv[1], "R", 1, 0), 1);
+  os->WaitForInput();
+  ASSERT_EQ(os->SerialReadByte(), 'R');
+  os->SerialSend("\r\n");
+  os->SerialSend("menu");
+  EXPECT_EQ(Writes(), std::vector<std::string>{"\r\n"});
+  EXPECT_EQ(os->SerialReadByte(), 0);
+  EXPECT_EQ(Writes(), std::vector<std::string>{"menu"});
+}
+
 TEST_F(CallerOutputTest, BigPictureGoesInLargeWritesInOrder) {
   std::string picture;
   for (int n = 0; n < 64 * 1024; ++n) picture += static_cast<char>('a' + n % 26);

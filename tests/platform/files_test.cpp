@@ -209,6 +209,65 @@ TEST_F(FilesTest, FileReaderGivesPiecesInOrder) {
   EXPECT_FALSE(FileReader("missing.rip").IsOpen());
 }
 
+// A file's times as one step of a clock: each edit below gets its own.
+void SetModified(const std::string& name, time_t seconds) {
+  timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+}
+
+double TenSecondsAhead() {
+  return static_cast<double>(time(nullptr) + 10);
+}
+
+// Every file looks settled while it lives: as if it were read ten seconds on.
+struct SettledClock {
+  SettledClock() { SetKeptLinesClock(TenSecondsAhead); }
+  ~SettledClock() { SetKeptLinesClock(nullptr); }
+};
+
+// Kept lines stand only while the file is the same: an edit in place, a replacement by
+// rename and a change of size each show at the next read.
+TEST_F(FilesTest, KeptLinesFollowEveryChangeOfASettledFile) {
+  SettledClock settled;
+  WriteFile("screen.rip", "one\ntwo\n");
+  KeptLines first = ReadKeptTextLines("screen.rip");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(ReadKeptTextLines("screen.rip"), first);  // kept, not read again
+
+  WriteFile("screen.rip", "six\ntwo\n");  // in place, the same size
+  SetModified("screen.rip", time(nullptr) - 100);
+  EXPECT_EQ(*ReadKeptTextLines("screen.rip"), (std::vector<std::string>{"six", "two"}));
+
+  WriteFile("new.rip", "ten\ntwo\n");
+  ASSERT_EQ(rename("new.rip", "screen.rip"), 0);
+  EXPECT_EQ(*ReadKeptTextLines("screen.rip"), (std::vector<std::string>{"ten", "two"}));
+
+  WriteFile("screen.rip", "ten\n");
+  EXPECT_EQ(*ReadKeptTextLines("screen.rip"), (std::vector<std::string>{"ten"}));
+  ASSERT_EQ(unlink("screen.rip"), 0);
+  EXPECT_FALSE(ReadKeptTextLines("screen.rip"));
+  ASSERT_EQ(mkdir("screen.rip", 0755), 0);
+  EXPECT_FALSE(ReadKeptTextLines("screen.rip"));
+}
+
+// A file changed within the file system's clock tick may keep its times through a second
+// edit, so it is read every time until it has stood a while; names found only by their
+// case are read every time too.
+TEST_F(FilesTest, KeptLinesOfAFreshFileAreReadEachTime) {
+  WriteFile("votes.dat", "1\n");
+  KeptLines first = ReadKeptTextLines("votes.dat");
+  WriteFile("votes.dat", "2\n");
+  EXPECT_EQ(*ReadKeptTextLines("votes.dat"), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(*first, (std::vector<std::string>{"1"}));  // a copy handed out stays as read
+
+  SettledClock settled;
+  WriteFile("VOTE2.RIP", "a\n");
+  KeptLines found = ReadKeptTextLines("vote2.rip");
+  ASSERT_TRUE(found);
+  EXPECT_NE(ReadKeptTextLines("vote2.rip"), found);
+}
+
 TEST_F(FilesTest, ReplaceFileReplacesWholeAndKeepsPermissions) {
   WriteFile("drop.sys", "old contents that are longer\r\n");
   ASSERT_EQ(chmod("drop.sys", 0600), 0);
