@@ -73,15 +73,17 @@ TEST(TrigonometryTest, ArcTangentDecidesEveryArcPixelAsAtan2) {
 }
 
 TEST(TrigonometryTest, DegreesModuloIsFmodExactly) {
-  const double values[] = {0.0,   -0.0,   359.99999999999994, 360.0,  720.0,    -720.0,
-                           -575.0, 1079.5, 1e-300,             -1e-300, 2015.125, 719.9999999999999};
+  const double values[] = {
+      0.0,     -0.0,     359.99999999999994, 360.0, 720.0, -720.0, -575.0, 1079.5, 1e-300,
+      -1e-300, 2015.125, 719.9999999999999};
   for (double value : values) {
     EXPECT_TRUE(SameDouble(rip::DegreesModulo(value), std::fmod(value, 360))) << value;
   }
   // Angles as the arcs make them: atan2's degrees less a whole-degree start, plus two turns.
   for (int start = -1295; start <= 1295; start += 7) {
     for (int step = 0; step < 720; ++step) {
-      double value = std::atan2(std::sin(step * 0.5), std::cos(step * 0.5)) * 180 / kPi + 360 - start + 720;
+      double value =
+          std::atan2(std::sin(step * 0.5), std::cos(step * 0.5)) * 180 / kPi + 360 - start + 720;
       ASSERT_TRUE(SameDouble(rip::DegreesModulo(value), std::fmod(value, 360))) << value;
     }
   }
