@@ -27,7 +27,7 @@ double StrokeScale(const TextStyle& style) {
 
 const char* StrokeGlyph(const TextStyle& style, unsigned char c) {
   if (c < 32 || c > 126) c = '?';
-  return kStrokeGlyphs[Clamp(style.font, 1, kStrokeFontCount) - 1][c - 32];
+  return kStrokeGlyphText + kStrokeGlyphStart[Clamp(style.font, 1, kStrokeFontCount) - 1][c - 32];
 }
 
 int StrokeAdvance(const TextStyle& style, unsigned char c) {
