@@ -79,6 +79,7 @@ class AttachTest : public E2eTest {
     ASSERT_EQ(Expect(*door, "title screen", files.Wire("vote1.rip")), "");
     ASSERT_TRUE(door->Send(" "));
     ASSERT_EQ(ExpectMenu(*door, files, {}), "");
+    ASSERT_TRUE(dir.WaitForNodeSocket());
   }
 
   // The sysop's terminal is 80x26 unless a test asks for another: a row for the hint.
@@ -374,6 +375,7 @@ TEST_F(AttachTest, NodesListsEachRunningNodeAndBothHoldersOfOneNumber) {
   ASSERT_EQ(mkdir(dir.PathOf("second").c_str(), 0755), 0);
   auto second = StartWith(AddCaller(dir, other), CallerLink::kTelnetSocket);
   ASSERT_EQ(Expect(*second, "RIP question", kRipQuestion), "");
+  ASSERT_TRUE(dir.WaitForNodeSocket("1-2"));
 
   auto list = Tallymo({"--nodes"});
   ASSERT_EQ(list->WaitExit(10), 0) << list->ErrorOutput();
