@@ -1,11 +1,12 @@
 // Numeric values and text slices as the door's BASIC-era file formats use them.
 #include "base/text.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "base/fault.h"
+#include "base/rounding.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ bool IsDigit(char c) {
 template <typename Int>
 Int RoundIntoField(double value) {
   if (std::isnan(value)) throw Fault{kOverflow};
-  double whole = std::floor(value);
+  double whole = RoundDown(value);
   double fraction = value - whole;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+  if (fraction > 0.5 || (fraction == 0.5 && RoundDown(whole / 2) * 2 != whole)) whole += 1.0;
   if (whole < static_cast<double>(std::numeric_limits<Int>::min()) ||
       whole > static_cast<double>(std::numeric_limits<Int>::max())) {
     throw Fault{kOverflow};
@@ -46,15 +47,10 @@ double NumericValue(const std::string& text) {
     }
   }
   if (!digits) return 0;
-  double value = 0;
-  auto result = std::from_chars(text.data() + numberStart, text.data() + at, value);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Too large for a double, or so small that it is 0: the whole part tells which.
-    std::string whole = text.substr(numberStart, at - numberStart);
-    whole = whole.substr(0, whole.find('.'));
-    bool large = whole.find_first_not_of('0') != std::string::npos;
-    value = large ? std::numeric_limits<double>::infinity() : 0.0;
-  }
+  // strtod reads these digits to the double from_chars would (both round correctly, and
+  // the door keeps the "C" locale's '.'), without from_chars' tie to the maths library.
+  // Too large for a double is infinity; too small to tell from 0 is 0.
+  double value = std::strtod(text.substr(numberStart, at - numberStart).c_str(), nullptr);
   return negative ? -value : value;
 }
 

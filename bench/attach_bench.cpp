@@ -99,6 +99,7 @@ Rows RunAttachBench(const BenchOptions& options) {
   DoorDirectory dir(options.doorDir);
   PollFiles files = PollFiles::Load(dir);
   auto door = StartDoorAt(options, dir, files, Caller{}, DoorStage::kMenu);
+  if (!dir.WaitForNodeSocket()) throw std::runtime_error("the door placed no console socket");
   int samples = std::max(options.latencySamples, 1);
   std::string socketPath = dir.PathOf("nodes/1.sock");
   std::fprintf(stderr, "attach: %d keys each alone, watched, and with a stuck viewer\n", samples);

@@ -1,6 +1,5 @@
 // CHAIN.TXT: up to 29 lines, read only. Times are given in seconds; no logon time.
-#include <cmath>
-
+#include "base/rounding.h"
 #include "dropfile/drop_file_engine.h"
 #include "session/session.h"
 
@@ -15,8 +14,8 @@ void ReadAnsi(const std::string& line) {
 // "    2760.00" seconds: whole minutes, the remainder dropped. A count beyond the field
 // is the field's largest, as for every format's minutes left.
 void ReadSecondsLeft(const std::string& line) {
-  double seconds = std::nearbyint(NumericValue(line));
-  session.minutesLeft = SaturatedInt16(std::trunc(seconds / 60));
+  double seconds = RoundHalfEven(NumericValue(line));
+  session.minutesLeft = SaturatedInt16(RoundTowardZero(seconds / 60));
 }
 
 // A connection in kilobytes per second is how the file marks the local console.

@@ -32,9 +32,12 @@ termios RawModes(termios modes) {
   return modes;
 }
 
-void SetCloseOnExec(int fd) {
-  int flags = fcntl(fd, F_GETFD);
-  if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+// False when `fd` is not open; the flags it has are read once for both.
+bool SetCloseOnExec(int fd) {
+  int flags = fd >= 0 ? fcntl(fd, F_GETFD) : -1;
+  if (flags < 0) return false;
+  fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  return true;
 }
 
 bool IsOpenDescriptor(int fd) {
@@ -151,9 +154,9 @@ bool CallerLink::PrepareInherited() {
     // A caller who stops reading must never block the door in a write.
     stdoutFlags_ = SetNonBlocking(STDOUT_FILENO);
   } else {
-    if (!IsOpenDescriptor(socketFd_)) return false;
+    // A child (the sysop's shell) never gets the caller.
+    if (!SetCloseOnExec(socketFd_)) return false;
     isSocket_ = IsSocketDescriptor(socketFd_);
-    SetCloseOnExec(socketFd_);  // a child (the sysop's shell) never gets the caller
     if (isSocket_) TakeOverDelay();
   }
   prepared_ = true;

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/process_signals.h"
 
@@ -65,6 +67,38 @@ std::string SystemError(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
 
+// A listening socket bound at `path`, or -1 with `problem` said. Nobody else may even
+// connect: the socket is born 0600.
+int Listen(const std::string& path, std::string& problem) {
+  sockaddr_un address;
+  if (!FillAddress(path, address)) {
+    problem = "socket path too long: " + path;
+    return -1;
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    problem = SystemError("cannot make a socket");
+    return -1;
+  }
+  mode_t oldMask = umask(0077);
+  int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  umask(oldMask);
+  if (bound != 0 || chmod(path.c_str(), 0600) != 0 || listen(fd, 8) != 0) {
+    problem = SystemError("cannot listen on " + path);
+    if (bound == 0) unlink(path.c_str());
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Renames `from` to `to` unless `to` exists (EEXIST), as a bind onto it would have failed;
+// where the file system has no such rename, under the folder lock a plain one.
+bool PlaceWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  return errno == EINVAL && rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
 std::string ConsoleServer::Open(const std::string& doorDir, const std::string& node,
@@ -92,28 +126,28 @@ std::string ConsoleServer::Open(const std::string& doorDir, const std::string& n
   }
 }
 
+// Listening under a temporary name first and renamed into place, so whoever sees a
+// <name>.sock can connect at once. The temporary is named after the node and this process
+// (as a replaced file's is), and one a door killed before its rename left is cleared here.
 std::string ConsoleServer::Bind(const std::string& dir, const std::string& node) {
-  for (int holder = 1; holder <= kMaxHolders; ++holder) {
+  RemoveDeadReplacementTemporaries(dir + "/", {node + ".sock"});
+  std::string temporary =
+      ReplacementTemporaryPrefix(dir + "/" + node + ".sock") + std::to_string(getpid());
+  unlink(temporary.c_str());  // an earlier process of this id was killed in between
+  std::string problem;
+  int fd = Listen(temporary, problem);
+  if (fd < 0) return problem;
+  struct stat info;
+  if (stat(temporary.c_str(), &info) != 0) problem = SystemError("cannot listen on " + temporary);
+  for (int holder = 1; problem.empty() && holder <= kMaxHolders; ++holder) {
     std::string name = holder == 1 ? node : node + "-" + std::to_string(holder);
     std::string path = dir + "/" + name + ".sock";
     Holder found = HolderOf(path);
     if (found == Holder::kLive || found == Holder::kOther) continue;
     if (found == Holder::kStale) unlink(path.c_str());
-    sockaddr_un address;
-    if (!FillAddress(path, address)) return "socket path too long: " + path;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return SystemError("cannot make a socket");
-    // Nobody else may even connect: the socket is born 0600.
-    mode_t oldMask = umask(0077);
-    int bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    umask(oldMask);
-    struct stat info;
-    if (bound != 0 || chmod(path.c_str(), 0600) != 0 || listen(fd, 8) != 0 ||
-        stat(path.c_str(), &info) != 0) {
-      std::string problem = SystemError("cannot listen on " + path);
-      if (bound == 0) unlink(path.c_str());
-      close(fd);
-      return problem;
+    if (!PlaceWithoutReplacing(temporary, path)) {
+      if (errno != EEXIST) problem = SystemError("cannot place " + path);
+      continue;  // another door took the name in the meantime
     }
     listenFd_ = fd;
     name_ = name;
@@ -122,7 +156,9 @@ std::string ConsoleServer::Bind(const std::string& dir, const std::string& node)
     inode_ = info.st_ino;
     return "";
   }
-  return "no free socket name for node " + node + " in " + dir;
+  unlink(temporary.c_str());
+  close(fd);
+  return problem.empty() ? "no free socket name for node " + node + " in " + dir : problem;
 }
 
 void ConsoleServer::Close(const std::string& reason) {

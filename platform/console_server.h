@@ -31,7 +31,8 @@ class ConsoleServer {
   ConsoleServer& operator=(const ConsoleServer&) = delete;
 
   // Listens on <doorDir>/nodes/<node>.sock, or <node>-2.sock and on when a running door
-  // holds that name. Returns "" or why no socket could be made.
+  // holds that name. The name appears only once the socket listens. Returns "" or why no
+  // socket could be made.
   std::string Open(const std::string& doorDir, const std::string& node,
                    std::function<NodeStatus()> status);
   bool IsOpen() const { return listenFd_ >= 0; }

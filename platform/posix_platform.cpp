@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "console/rip_mirror.h"
@@ -211,9 +213,10 @@ class PosixPlatform : public Platform {
     terminal_.RunShell(shell && *shell ? shell : "/bin/sh");
   }
 
+  // The socket is placed once the caller has the first bytes, before the door first waits:
+  // making it is the slowest step of a start, and a viewer is served only in waits.
   void ServeConsole(const std::string& node, std::function<NodeStatus()> status) override {
-    std::string problem = console_.Open(".", node, std::move(status));
-    if (!problem.empty()) Diagnostic("no console socket for viewers: " + problem);
+    consoleToOpen_ = ConsoleToOpen{node, std::move(status)};
   }
 
   void RestoreTerminal() override {
@@ -240,6 +243,11 @@ class PosixPlatform : public Platform {
   LocalTerminal terminal_{screen_};
   ConsoleServer console_;
   bool keyFromViewer_ = false;  // the last local key came from the attached viewer
+  struct ConsoleToOpen {
+    std::string node;
+    std::function<NodeStatus()> status;
+  };
+  std::optional<ConsoleToOpen> consoleToOpen_;  // asked for, not yet placed
   LookGate keyLook_, lineLook_;
   time_t nowSecond_ = -1;  // the second nowLocal_ is the local time of
   LocalTime nowLocal_{};
@@ -247,6 +255,7 @@ class PosixPlatform : public Platform {
   // One wait on the caller link (its input when asked, and room for what it is owed),
   // `keyboardFd` and the console sockets, for at most `wait` or until a signal.
   void PollOnce(timespec wait, int keyboardFd, bool linkInput) {
+    OpenConsole();
     std::vector<pollfd> fds = {{linkInput ? link_.PollDescriptor() : -1, link_.PollEvents(), 0},
                                {link_.OutputPollDescriptor(), POLLOUT, 0},
                                {keyboardFd, POLLIN, 0}};
@@ -279,6 +288,7 @@ class PosixPlatform : public Platform {
   // terminal shows the screen as it stands.
   void BringConsoleUpToDate() {
     link_.Flush();
+    OpenConsole();
     RenderConsole();
     ShowCallerScreen();
   }
@@ -289,6 +299,13 @@ class PosixPlatform : public Platform {
     terminal_.FeedCallerScreen(bytes);
     terminal_.HidePicture(CallerRipMirror().Hidden());
     terminal_.DrawPicture();
+  }
+  void OpenConsole() {
+    if (!consoleToOpen_) return;
+    ConsoleToOpen asked = std::move(*consoleToOpen_);
+    consoleToOpen_.reset();
+    std::string problem = console_.Open(".", asked.node, std::move(asked.status));
+    if (!problem.empty()) Diagnostic("no console socket for viewers: " + problem);
   }
   void RenderConsole() {
     terminal_.Attach(link_);

@@ -3,9 +3,8 @@
 // world through the pause it is given.
 #include "pollfiles/poll_lock.h"
 
-#include <cmath>
-
 #include "base/fault.h"
+#include "base/rounding.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "pollfiles/poll_files.h"
@@ -59,7 +58,7 @@ int TakeLock(LockSide side, double patienceSeconds, const std::function<void(dou
   int fd = side == LockSide::kShared ? OpenReadLockFile() : OpenPollLockFile();
   try {
     long tries =
-        pause && patienceSeconds > 0 ? std::lround(std::ceil(patienceSeconds / kTrySeconds)) : 0;
+        pause && patienceSeconds > 0 ? RoundHalfAway(RoundUp(patienceSeconds / kTrySeconds)) : 0;
     for (long paused = 0; !TryLock(fd, side); ++paused) {
       if (paused >= tries) {
         LetGo(fd, side);

@@ -1,8 +1,10 @@
 #include "rip/raster.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
+
+#include "base/rounding.h"
+#include "rip/trigonometry.h"
 
 namespace rip {
 
@@ -53,15 +55,15 @@ std::vector<int> HalfWidths(int rx, int ry) {
 }
 
 double AngleOf(int dx, int dy, int rx, int ry) {
-  double a = std::atan2(-double(dy) / std::max(ry, 1), double(dx) / std::max(rx, 1)) * 180 / kPi;
+  double a = ArcTangent2(-double(dy) / std::max(ry, 1), double(dx) / std::max(rx, 1)) * 180 / kPi;
   return a < 0 ? a + 360 : a;
 }
 
 // Whether `angle` lies on the arc from `start` counter-clockwise to `end`.
 bool OnArc(double angle, int start, int end) {
-  double span = std::fmod(double(end - start) + 720, 360);
+  double span = DegreesModulo(double(end - start) + 720);
   if (end != start && span == 0) span = 360;
-  double from = std::fmod(angle - start + 720, 360);
+  double from = DegreesModulo(angle - start + 720);
   return from <= span + 0.5 || from >= 359.5;
 }
 
@@ -69,8 +71,8 @@ bool OnArc(double angle, int start, int end) {
 
 Point EllipsePoint(Point centre, int degrees, int rx, int ry) {
   double a = degrees * kPi / 180;
-  return {centre.x + int(std::lround(rx * std::cos(a))),
-          centre.y - int(std::lround(ry * std::sin(a)))};
+  return {centre.x + int(RoundHalfAway(rx * Cosine(a))),
+          centre.y - int(RoundHalfAway(ry * Sine(a)))};
 }
 
 void Raster::SetViewport(Rect area) {
@@ -168,7 +170,7 @@ void Raster::FillPolygon(const std::vector<Point>& points) {
     for (size_t i = 0; i < points.size(); i++) {
       Point a = points[i], b = points[(i + 1) % points.size()];
       if (a.y == b.y || y < std::min(a.y, b.y) || y >= std::max(a.y, b.y)) continue;
-      crossings.push_back(int(std::lround(a.x + double(y - a.y) * (b.x - a.x) / (b.y - a.y))));
+      crossings.push_back(int(RoundHalfAway(a.x + double(y - a.y) * (b.x - a.x) / (b.y - a.y))));
     }
     std::sort(crossings.begin(), crossings.end());
     for (size_t i = 0; i + 1 < crossings.size(); i += 2)
@@ -237,7 +239,7 @@ void Raster::Bezier(const std::array<Point, 4>& k, int segments) {
       x += w[j] * k[j].x;
       y += w[j] * k[j].y;
     }
-    Point next = {int(std::lround(x)), int(std::lround(y))};
+    Point next = {int(RoundHalfAway(x)), int(RoundHalfAway(y))};
     Line(last, next);
     last = next;
   }

@@ -1,8 +1,8 @@
 #include "rip/text.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "base/rounding.h"
 #include "rip/font_8x8.h"
 #include "rip/stroke_fonts.h"
 
@@ -27,12 +27,12 @@ double StrokeScale(const TextStyle& style) {
 
 const char* StrokeGlyph(const TextStyle& style, unsigned char c) {
   if (c < 32 || c > 126) c = '?';
-  return kStrokeGlyphs[Clamp(style.font, 1, kStrokeFontCount) - 1][c - 32];
+  return kStrokeGlyphText + kStrokeGlyphStart[Clamp(style.font, 1, kStrokeFontCount) - 1][c - 32];
 }
 
 int StrokeAdvance(const TextStyle& style, unsigned char c) {
   const char* g = StrokeGlyph(style, c);
-  return int(std::lround((g[1] - g[0]) * StrokeScale(style)));
+  return int(RoundHalfAway((g[1] - g[0]) * StrokeScale(style)));
 }
 
 // Text-relative coordinates (along, down) to the viewport's.
@@ -59,8 +59,8 @@ int DrawStrokeChar(Raster& raster, Point at, const TextStyle& style, int along, 
   double scale = StrokeScale(style);
   int left = g[0] - 'R';
   auto point = [&](const char* p) {
-    return Place(at, style, along + int(std::lround((p[0] - 'R' - left) * scale)),
-                 int(std::lround((p[1] - 'R' + kOriginBelowTop) * scale)));
+    return Place(at, style, along + int(RoundHalfAway((p[0] - 'R' - left) * scale)),
+                 int(RoundHalfAway((p[1] - 'R' + kOriginBelowTop) * scale)));
   };
   bool penDown = false;
   Point last;

@@ -1,10 +1,10 @@
 #include "setup/results.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "base/rounding.h"
 #include "base/text.h"
 #include "setup/setup_files.h"
 
@@ -78,7 +78,7 @@ std::string StandingsText(const Ballot& standing, int voters, ResultsStyle style
   for (const RankedPicture& row : RankedPictures(standing)) {
     Line line{Format("%2d.", row.rank), Description(standing.descriptions[row.picture]),
               Format("%5d", static_cast<int>(row.votes)), Format("%5.1f%%", row.share),
-              static_cast<int>(std::lround(row.share * kBarWidth / 100.0))};
+              static_cast<int>(RoundHalfAway(row.share * kBarWidth / 100.0))};
     text += ansi ? AnsiLine(line) : PlainLine(line);
   }
   if (ansi) return text;  // the heading has the voters

@@ -64,22 +64,33 @@ def hershey_glyphs(name):
 
 
 def c_string(s):
-    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"').replace("\0", "\\0") + '"'
 
 
-def write_strokes():
+def write_strokes(fonts):
+    # One string of every glyph, each ended by a NUL, and each glyph's offset in it: a
+    # table of pointers would have the loader relocate 950 of them at every start.
+    text, starts = [], []
+    for glyphs in fonts:
+        row = []
+        for g in glyphs:
+            row.append(sum(len(t) + 1 for t in text))
+            text.append(g)
+        starts.append(row)
     out = [HEADER, '#include "rip/stroke_fonts.h"\n\n',
            "// Per font, the glyphs of ' ' to '~' in Hershey's coding: pairs of letters, each\n",
            "// a coordinate plus 'R'; the first pair is the left and right edge, \" R\" lifts the pen.\n",
-           "const char* const kStrokeGlyphs[kStrokeFontCount][95] = {\n"]
-    for name in STROKE_FILES:
-        out.append("    {\n")
-        for g in hershey_glyphs(name):
-            out.append("        %s,\n" % c_string(g))
-        out.append("    },\n")
+           "const char kStrokeGlyphText[] =\n"]
+    for g in text:
+        out.append("    %s\n" % c_string(g + "\0"))
+    out.append("    ;\n\n")
+    out.append("const uint16_t kStrokeGlyphStart[kStrokeFontCount][95] = {\n")
+    for row in starts:
+        out.append("    {%s},\n" % ", ".join(str(n) for n in row))
     out.append("};\n")
     open("rip/stroke_fonts.cpp", "w").write("".join(out))
 
 
-write_bitmap(bitmap_rows())
-write_strokes()
+if __name__ == "__main__":
+    write_bitmap(bitmap_rows())
+    write_strokes([hershey_glyphs(name) for name in STROKE_FILES])

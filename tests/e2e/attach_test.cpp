@@ -79,6 +79,7 @@ class AttachTest : public E2eTest {
     ASSERT_EQ(Expect(*door, "title screen", files.Wire("vote1.rip")), "");
     ASSERT_TRUE(door->Send(" "));
     ASSERT_EQ(ExpectMenu(*door, files, {}), "");
+    ASSERT_TRUE(dir.WaitForNodeSocket());
   }
 
   // The sysop's terminal is 80x26 unless a test asks for another: a row for the hint.
@@ -258,8 +259,12 @@ TEST_F(AttachTest, F5RunsTheShellInTheViewerWhileTheCallerIsToldToWait) {
   door->Consume();
   ASSERT_TRUE(viewer->Send("\x1b[15~"));
   ASSERT_EQ(Expect(*door, "shell notice", "Sysop has exited to DOS ..."), "");
-  // Typed once the viewer has given its terminal back to the shell it starts.
+  // Typed once the shell prompts: the terminal's modes are given back after the screen is,
+  // and a line typed into the raw modes would never end.
   ASSERT_TRUE(viewer->WaitFor("\x1b[?1049l", 10)) << Printable(viewer->Unread());
+  ASSERT_TRUE(viewer->WaitUntil(
+      [](std::string_view s) { return s.find("# ") != s.npos || s.find("$ ") != s.npos; }, 10))
+      << Printable(viewer->Unread());
   // The viewer's own process runs it: the shell's parent is the viewer.
   ASSERT_TRUE(viewer->Send("echo parent=$PPID uid=$(id -u)\r"));
   std::string expected =
@@ -374,6 +379,7 @@ TEST_F(AttachTest, NodesListsEachRunningNodeAndBothHoldersOfOneNumber) {
   ASSERT_EQ(mkdir(dir.PathOf("second").c_str(), 0755), 0);
   auto second = StartWith(AddCaller(dir, other), CallerLink::kTelnetSocket);
   ASSERT_EQ(Expect(*second, "RIP question", kRipQuestion), "");
+  ASSERT_TRUE(dir.WaitForNodeSocket("1-2"));
 
   auto list = Tallymo({"--nodes"});
   ASSERT_EQ(list->WaitExit(10), 0) << list->ErrorOutput();

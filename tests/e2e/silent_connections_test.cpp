@@ -23,6 +23,7 @@ int ConnectTo(const std::string& path) {
 TEST_F(E2eTest, EightSilentConnectionsThenTheViewerAttaches) {
   auto door = Start();
   ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+  ASSERT_TRUE(dir.WaitForNodeSocket());
   std::vector<int> silent;
   for (int n = 0; n < 8; ++n) {
     silent.push_back(ConnectTo(dir.PathOf("nodes/1.sock")));

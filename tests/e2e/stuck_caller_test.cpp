@@ -18,6 +18,7 @@ class StuckCallerTest : public E2eTest {
     launch.linkBufferBytes = 1024;
     door = std::make_unique<DoorProcess>(launch);
     ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+    ASSERT_TRUE(dir.WaitForNodeSocket());
     dropFileInode = Inode(DoorSysPath(dir, caller));
     door->StopReading();
     ASSERT_TRUE(door->Send("C AAAAAAAA"));

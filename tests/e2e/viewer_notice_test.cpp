@@ -7,6 +7,7 @@ namespace {
 TEST_F(E2eTest, ViewerAtEightyByTwentyFiveShowsHowToDetachInsideItsScreen) {
   auto door = Start();
   ASSERT_EQ(Expect(*door, "RIP question", kRipQuestion), "") << door->ErrorOutput();
+  ASSERT_TRUE(dir.WaitForNodeSocket());
   DoorLaunch launch;
   launch.binary = TALLYMO_BINARY;
   launch.workDir = dir.Path();

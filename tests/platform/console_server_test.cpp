@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +230,69 @@ TEST_F(ConsoleServerTest, StaleSocketIsReplacedAndALiveOneKeepsItsName) {
   ConsoleServer six;
   ASSERT_EQ(six.Open(dir, "6", Status), "");
   EXPECT_EQ(six.Name(), "6-2");
+}
+
+// A viewer that starts the moment the name appears connects at its first try: the socket
+// listens before it has its name, and no temporary of it is left beside it.
+TEST_F(ConsoleServerTest, SocketListensFromTheMomentItsNameAppears) {
+  std::string path = dir + "/nodes/7.sock";
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<int> connected{-1};
+    std::thread viewer([&] {
+      struct stat info;
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (lstat(path.c_str(), &info) != 0 && std::chrono::steady_clock::now() < end) {
+      }
+      connected = TestClient(path).Connected() ? 1 : 0;
+    });
+    ConsoleServer seven;
+    ASSERT_EQ(seven.Open(dir, "7", Status), "");
+    viewer.join();
+    ASSERT_EQ(connected, 1) << "round " << round;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/nodes")) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"3.sock", "7.sock"})) << "round " << round;
+  }
+}
+
+// A socket bound at `path` and let go without being removed, as a killed door leaves it.
+void LeaveBoundSocket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+// A door killed between binding its temporary and renaming it: the node's next door
+// clears the temporary of a process that is gone, and keeps a live process's.
+TEST_F(ConsoleServerTest, TemporaryOfADeadDoorIsClearedAndALiveOnesStays) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  std::string nodes = dir + "/nodes/";
+  std::string dead = nodes + ".5.sock.tmp-" + std::to_string(gone);
+  std::string live = nodes + ".5.sock.tmp-" + std::to_string(getppid());
+  std::string mine = nodes + ".5.sock.tmp-" + std::to_string(getpid());  // an earlier holder
+  std::string otherNode = nodes + ".6.sock.tmp-" + std::to_string(gone);
+  for (const std::string& path : {dead, live, mine, otherNode}) LeaveBoundSocket(path);
+  ConsoleServer five;
+  ASSERT_EQ(five.Open(dir, "5", Status), "");
+  EXPECT_EQ(five.Path(), nodes + "5.sock");
+  TestClient client(five.Path());
+  EXPECT_TRUE(client.Connected());
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_FALSE(std::filesystem::exists(mine));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_TRUE(std::filesystem::exists(otherNode));  // node 6's door clears its own
+  ConsoleServer six;
+  ASSERT_EQ(six.Open(dir, "6", Status), "");
+  EXPECT_FALSE(std::filesystem::exists(otherNode));
 }
 
 TEST_F(ConsoleServerTest, ViewerSeesTheScreenAndItsKeysAreLocalKeys) {

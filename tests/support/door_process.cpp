@@ -421,6 +421,18 @@ bool DoorDirectory::Exists(const std::string& name) const {
   return std::filesystem::exists(PathOf(name));
 }
 
+bool DoorDirectory::WaitForNodeSocket(const std::string& node, double seconds) const {
+  std::string path = PathOf("nodes/" + node + ".sock");
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    timespec pause{0, 1000000};  // the path is looked at each millisecond
+    nanosleep(&pause, nullptr);
+  }
+}
+
 std::string DoorDirectory::Read(const std::string& name) const {
   std::ifstream in(PathOf(name), std::ios::binary);
   std::ostringstream text;

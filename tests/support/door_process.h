@@ -139,6 +139,10 @@ class DoorDirectory {
   const std::string& Path() const { return path_; }
   std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
   bool Exists(const std::string& name) const;
+  // Waits up to `seconds` for the node's console socket (nodes/<node>.sock): a door places
+  // it once its first screen has left, listening already, so a viewer started after this
+  // connects at its first try. False when it never came.
+  bool WaitForNodeSocket(const std::string& node = "1", double seconds = 10) const;
   std::string Read(const std::string& name) const;
   void Write(const std::string& name, const std::string& bytes) const;
   void Remove(const std::string& name) const;
