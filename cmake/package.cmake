@@ -61,11 +61,6 @@ foreach(library PNG SIXEL)
     list(APPEND tallymo_loaded_depends ${owner})
   endif()
 endforeach()
-# Packed relative relocations (CMakeLists.txt) need glibc 2.36: the binaries name it only as
-# a version of the loader's ABI, with no symbol, which dpkg-shlibdeps does not count.
-if(TALLYMO_STATIC_RUNTIME AND TALLYMO_PACKED_RELOCATIONS)
-  list(APPEND tallymo_loaded_depends "libc6 (>= 2.36)")
-endif()
 list(JOIN tallymo_loaded_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Without dpkg-shlibdeps CPack would leave the Depends line out and say nothing.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_check_tools.cmake)
