@@ -72,9 +72,10 @@ void ConsoleScreen::Reset() {
 namespace {
 
 // Changes waiting beyond these are applied at once: what is queued stays small however
-// much is drawn before the door next waits.
+// much is drawn before the door next waits, and a picture's screen work is done between
+// its writes (held whole for the wait, it kept a pty caller's last bytes waiting on it).
 constexpr size_t kQueuedChanges = 512;
-constexpr size_t kQueuedBytes = 128 * 1024;  // a 64 KB picture waits whole
+constexpr size_t kQueuedBytes = 16 * 1024;
 constexpr size_t kKeptRoom = 16 * 1024;
 
 }  // namespace
