@@ -338,7 +338,8 @@ TEST_F(AttachTest, NodeWordIsTheSessionsNodeOverTheDropFile) {
   ASSERT_EQ(Expect(*door, "title screen", files.Wire("vote1.rip")), "");
   ASSERT_TRUE(door->Send(" "));
   ASSERT_EQ(ExpectMenu(*door, files, {}), "");
-  EXPECT_TRUE(dir.Exists("nodes/11.sock"));
+  // The socket is placed at the door's first wait, which keys sent quickly may put off.
+  EXPECT_TRUE(dir.WaitForNodeSocket("11"));
   EXPECT_FALSE(dir.Exists("nodes/1.sock"));
   auto viewer = Attach("11");
   EXPECT_EQ(Row(*viewer, 24).substr(0, 2), "11") << Screen(*viewer);
