@@ -18,9 +18,7 @@ bool IsDigit(char c) {
 template <typename Int>
 Int RoundIntoField(double value) {
   if (std::isnan(value)) throw Fault{kOverflow};
-  double whole = RoundDown(value);
-  double fraction = value - whole;
-  if (fraction > 0.5 || (fraction == 0.5 && RoundDown(whole / 2) * 2 != whole)) whole += 1.0;
+  double whole = RoundHalfEven(value);
   if (whole < static_cast<double>(std::numeric_limits<Int>::min()) ||
       whole > static_cast<double>(std::numeric_limits<Int>::max())) {
     throw Fault{kOverflow};
