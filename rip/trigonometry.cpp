@@ -69,11 +69,8 @@ Wide ArcTangentUnit(Wide t) {
   return kArcTangentEighths[k] + u * sum;
 }
 
-}  // namespace
-
-double Sine(double radians) {
-  long quadrant;
-  Wide r = Reduce(radians, quadrant);
+// The sine of r plus `quadrant` quarter turns.
+double SineInQuadrant(Wide r, long quadrant) {
   switch (quadrant & 3) {
     case 0:
       return double(SineNear(r));
@@ -86,19 +83,19 @@ double Sine(double radians) {
   }
 }
 
+}  // namespace
+
+double Sine(double radians) {
+  long quadrant;
+  Wide r = Reduce(radians, quadrant);
+  return SineInQuadrant(r, quadrant);
+}
+
+// cos(x) = sin(x + pi/2): one quarter turn on.
 double Cosine(double radians) {
   long quadrant;
   Wide r = Reduce(radians, quadrant);
-  switch (quadrant & 3) {
-    case 0:
-      return double(CosineNear(r));
-    case 1:
-      return double(-SineNear(r));
-    case 2:
-      return double(-CosineNear(r));
-    default:
-      return double(SineNear(r));
-  }
+  return SineInQuadrant(r, quadrant + 1);
 }
 
 double DegreesModulo(double value) {
