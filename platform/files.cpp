@@ -188,6 +188,18 @@ bool FileExists(const std::string& path) {
 
 namespace {
 
+// A change within one tick of some file systems' clocks may leave a file's or a folder's
+// times as they were: only what has been left alone for this long is taken at its word.
+constexpr time_t kSettledSeconds = 2;
+
+bool Settled(time_t now, time_t changed) {
+  return now - changed >= kSettledSeconds;
+}
+
+bool operator==(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 // The working folder as a listing that found no match for `name` saw it.
 struct FolderWithout {
   std::string name;
@@ -198,8 +210,7 @@ struct FolderWithout {
 
 bool SameFolder(const FolderWithout& seen, const std::string& name, const struct stat& folder) {
   return seen.name == name && seen.device == folder.st_dev && seen.inode == folder.st_ino &&
-         seen.changed.tv_sec == folder.st_mtim.tv_sec &&
-         seen.changed.tv_nsec == folder.st_mtim.tv_nsec;
+         seen.changed == folder.st_mtim;
 }
 
 }  // namespace
@@ -211,11 +222,9 @@ bool SeldomFileExists(const std::string& name) {
   if (stat(".", &folder) != 0) return FileExists(name);
   if (SameFolder(seen, name, folder)) return false;
   bool found = !name.empty() && !ResolveMissing(name, info).empty();
-  // A change within one tick of the file system's clock may leave the folder's time as it
-  // was, so only a folder unchanged for a while is taken at its word.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  bool settled = now.tv_sec - folder.st_mtim.tv_sec >= 2;
+  bool settled = Settled(now.tv_sec, folder.st_mtim.tv_sec);
   seen = found || !settled ? FolderWithout{}
                            : FolderWithout{name, folder.st_dev, folder.st_ino, folder.st_mtim};
   return found;
@@ -304,10 +313,6 @@ struct FileLook {
   timespec modified{}, changed{};
 };
 
-bool operator==(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 bool operator==(const FileLook& a, const FileLook& b) {
   return a.device == b.device && a.inode == b.inode && a.size == b.size &&
          a.modified == b.modified && a.changed == b.changed;
@@ -322,7 +327,6 @@ struct KeptFile {
 // Few files are read at every draw, and only small ones are kept.
 constexpr size_t kKeptFiles = 8;
 constexpr off_t kKeptFileBytes = 64 * 1024;
-constexpr time_t kSettledSeconds = 2;
 
 double (*keptClock)() = nullptr;  // nullptr: the real-time clock
 
@@ -368,7 +372,7 @@ KeptLines ReadKeptTextLines(const std::string& path, ReadFailure* failure) {
   if (!read) return nullptr;
   auto lines = std::make_shared<const std::vector<std::string>>(std::move(*read));
   // Looked at before the read: a change after the look gives the name a new look.
-  bool settled = WallSeconds() - info.st_ctim.tv_sec >= kSettledSeconds;
+  bool settled = Settled(WallSeconds(), info.st_ctim.tv_sec);
   if (looked && settled && info.st_size <= kKeptFileBytes) Keep(path, look, lines);
   return lines;
 }
