@@ -198,15 +198,19 @@ TEST_F(ConsoleServerTest, TwoDoorsLeavingAtOnceLeaveNoFolder) {
   }
 }
 
-TEST_F(ConsoleServerTest, StaleSocketIsReplacedAndALiveOneKeepsItsName) {
-  // A crashed run's socket: bound, never unlinked, nobody listening.
-  std::string stale = dir + "/nodes/5.sock";
+// A socket bound at `path` and let go without being removed, as a killed door leaves it.
+void LeaveBoundSocket(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  stale.copy(address.sun_path, sizeof address.sun_path - 1);
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   close(fd);
+}
+
+TEST_F(ConsoleServerTest, StaleSocketIsReplacedAndALiveOneKeepsItsName) {
+  // A crashed run's socket: bound, never unlinked, nobody listening.
+  ASSERT_NO_FATAL_FAILURE(LeaveBoundSocket(dir + "/nodes/5.sock"));
   ConsoleServer five;
   ASSERT_EQ(five.Open(dir, "5", Status), "");
   EXPECT_EQ(five.Name(), "5");
@@ -256,16 +260,6 @@ TEST_F(ConsoleServerTest, SocketListensFromTheMomentItsNameAppears) {
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names, (std::vector<std::string>{"3.sock", "7.sock"})) << "round " << round;
   }
-}
-
-// A socket bound at `path` and let go without being removed, as a killed door leaves it.
-void LeaveBoundSocket(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  path.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  close(fd);
 }
 
 // A door killed between binding its temporary and renaming it: the node's next door
