@@ -1,33 +1,38 @@
 // Colour prefixes: a terminal without ANSI colour gets bright white on black throughout.
 #include "terminal/colour.h"
 
+#include <array>
+
 #include "session/session.h"
 
 namespace {
 
-constexpr const char* kBrightWhite = "\x1b[1;37;";
+// PC colour number (0-7) to the ANSI colour digit.
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+// The 10-byte SGR prefix "ESC[i;3f;4bm": 7 bytes of foreground, 3 of background. A
+// colour outside the sixteen, or a terminal without ANSI colour, is bright white on black.
+std::array<char, 10> PrefixBytes(int16_t foreground, int16_t background) {
+  std::array<char, 10> bytes = {'\x1b', '[', '1', ';', '3', '7', ';', '4', '0', 'm'};
+  if (!session.ansiEnabled) return bytes;
+  if (foreground >= 0 && foreground <= 15) {
+    bytes[2] = foreground >= 8 ? '1' : '0';
+    bytes[5] = kAnsiDigit[foreground % 8];
+  }
+  if (background >= 1 && background <= 7) bytes[8] = kAnsiDigit[background];
+  return bytes;
+}
 
 }  // namespace
 
 std::pair<std::string, std::string> ColourSequences(int16_t foreground, int16_t background) {
-  static constexpr const char* kForeground[8] = {"\x1b[0;30;", "\x1b[0;34;", "\x1b[0;32;",
-                                                 "\x1b[0;36;", "\x1b[0;31;", "\x1b[0;35;",
-                                                 "\x1b[0;33;", "\x1b[0;37;"};
-  static constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m",
-                                                 "41m", "45m", "43m", "47m"};
-  if (!session.ansiEnabled) return {kBrightWhite, "40m"};
-  std::string fore = kBrightWhite;
-  if (foreground >= 0 && foreground <= 15) {
-    fore = kForeground[foreground % 8];
-    if (foreground >= 8) fore[2] = '1';
-  }
-  std::string back = (background >= 1 && background <= 7) ? kBackground[background] : "40m";
-  return {fore, back};
+  std::array<char, 10> bytes = PrefixBytes(foreground, background);
+  return {std::string(bytes.data(), 7), std::string(bytes.data() + 7, 3)};
 }
 
 std::string ColourPrefix(int16_t foreground, int16_t background) {
-  std::pair<std::string, std::string> sequences = ColourSequences(foreground, background);
-  return sequences.first.append(sequences.second);
+  std::array<char, 10> bytes = PrefixBytes(foreground, background);
+  return std::string(bytes.data(), bytes.size());
 }
 
 void ApplyBlink(std::string& coloured, int16_t foreground) {
