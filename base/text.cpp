@@ -45,6 +45,14 @@ double NumericValue(const std::string& text) {
     }
   }
   if (!digits) return 0;
+  // A whole number of up to 15 digits is exact in a double, so it is summed here; a
+  // tally or a field read at every draw then costs no strtod.
+  if (!point && at - numberStart <= 15) {
+    int64_t whole = 0;
+    for (size_t i = numberStart; i < at; ++i) whole = whole * 10 + (text[i] - '0');
+    double value = static_cast<double>(whole);
+    return negative ? -value : value;
+  }
   // strtod reads these digits to the double from_chars would (both round correctly, and
   // the door keeps the "C" locale's '.'), without from_chars' tie to the maths library.
   // Too large for a double is infinity; too small to tell from 0 is 0.

@@ -128,6 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  "000000000000000000000000000000000000001",
                                  0, 0}));
 
+// Whole numbers are summed up to 15 digits and longer ones read by strtod: both give
+// the double nearest the digits, and a minus zero stays one.
+TEST(NumericValueTest, WholeNumbersExactAtAnyLength) {
+  EXPECT_EQ(NumericValue("999999999999999"), 999999999999999.0);
+  EXPECT_EQ(NumericValue(" -123456789012345xyz"), -123456789012345.0);
+  EXPECT_EQ(NumericValue("9007199254740993"), 9007199254740992.0);  // 2^53 + 1: ties to even
+  EXPECT_EQ(NumericValue("000000000000000000042"), 42.0);
+  EXPECT_TRUE(std::signbit(NumericValue("-0")));
+}
+
 TEST(NumberFieldTest, ValueOutsideTheFieldIsOverflow) {
   for (const std::string& text : std::vector<std::string>{
            "32767.5", "32768", "-32769", "99999999999", "1" + std::string(400, '0')}) {
