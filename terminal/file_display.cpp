@@ -55,22 +55,27 @@ void SendWhole(const std::vector<std::string>& lines) {
   terminal.cursorRow = static_cast<int16_t>(lines.size());
 }
 
+// The sysop's screen takes a page line by line, each line starting in white on black;
+// the caller's side of the page is the same bytes gathered, and goes as one piece.
 void SendPaged(const std::vector<std::string>& lines) {
   int page = 1;
   std::string local, remote;  // kept from line to line, so a line allocates nothing
   for (const std::string& line : lines) {
     if (LocalDisplayOn()) Os().Screen().SetColour(15, 0);
     local.assign(line).append("\r\n");
-    remote.assign(line).append(kNul).append("\r\n");
-    Emit({.local = local, .remote = remote});
+    Emit({.local = local, .remote = {}});
+    remote.append(line).append(kNul).append("\r\n");
     ++terminal.cursorRow;
     terminal.cursorColumn = 1;
     if (++page <= kPageLines) continue;
+    Emit({.local = {}, .remote = remote});
+    remote.clear();
     terminalHooks.pressEnterOrExit();
     if (UpperCase(terminalHooks.inputResult()) == "E") return;
     page = 1;
     ClearScreen(0);
   }
+  Emit({.local = {}, .remote = remote});
 }
 
 }  // namespace

@@ -102,9 +102,9 @@ bool RemoteCall() {
 void Emit(const Emission& emission) {
   if (LocalDisplayOn()) {
     if (emission.localRow != 0) Os().Screen().MoveCursor(emission.localRow, emission.localColumn);
-    WriteLocalConsole(emission.local);
+    if (!emission.local.empty()) WriteLocalConsole(emission.local);
   }
-  if (RemoteCall()) SendToCaller(emission.remote);
+  if (RemoteCall() && !emission.remote.empty()) SendToCaller(emission.remote);
 }
 
 void Emit(std::string_view bytes) {
@@ -115,11 +115,14 @@ void PrintAt(const std::string& text, const PrintStyle& style) {
   OutputScope scope;
   if (style.row != 0) terminal.cursorRow = style.row;
   if (style.column != 0) terminal.cursorColumn = style.column;
-  std::string plain = text;
+  // Kept from call to call, so a printed line allocates nothing. Nothing PrintAt calls
+  // prints, so they are never in use twice at once.
+  static std::string plain, coloured, line;
+  plain.assign(text);
   ConvertCase(plain, style.letterCase);
   int16_t foreground = Number(style.foreground);
   int16_t background = Number(style.background);
-  std::string coloured = ColourPrefix(foreground, background) + plain;
+  coloured.assign(ColourPrefix(foreground, background)).append(plain);
   if (style.blink) ApplyBlink(coloured, foreground);
   if (style.markup) TranslateMarkup(coloured, plain, foreground, background, style.blink);
 
@@ -129,14 +132,13 @@ void PrintAt(const std::string& text, const PrintStyle& style) {
     terminal.cursorColumn = static_cast<int16_t>(std::max<int>(1, (80 - plain.size()) / 2));
   }
 
-  std::string line;
   if (session.graphicsTerminal) {
     const std::string& shown = session.ansiEnabled ? coloured : plain;
-    line.reserve(shown.size() + 16);  // the position and the reset around it
+    line.clear();
     AppendPosition(line, terminal.cursorRow, terminal.cursorColumn);
     line.append(shown).append(kReset);
   } else {
-    line = plain;
+    line.assign(plain);
   }
   std::string belled = style.bell ? line + '\a' : "";  // no copy of the line without a bell
   Emit({.local = line,

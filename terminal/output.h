@@ -77,7 +77,8 @@ bool LocalDisplayOn();
 bool RemoteCall();
 
 // One piece of output for both sides: `local` shown on the sysop's screen (at
-// localRow/localColumn when given, else at its cursor), `remote` sent to the caller.
+// localRow/localColumn when given, else at its cursor), `remote` sent to the caller; an
+// empty side is left alone.
 struct Emission {
   std::string_view local;
   std::string_view remote;
