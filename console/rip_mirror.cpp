@@ -9,10 +9,12 @@ constexpr std::string_view kResetCommand = "!|*";
 
 }  // namespace
 
-std::string RipMirror::Take() {
-  std::string bytes;
-  std::swap(bytes, pending_);
-  return bytes;
+std::string_view RipMirror::Take() {
+  constexpr size_t kKeepAtMost = 64 * 1024;  // a picture's buffer is not held for the session
+  taken_.clear();
+  std::swap(taken_, pending_);
+  if (pending_.capacity() > kKeepAtMost) std::string().swap(pending_);
+  return taken_;
 }
 
 RipMirror& CallerRipMirror() {

@@ -16,14 +16,15 @@ class RipMirror {
     pending_.append(bytes);
     hidden_ = hidden;
   }
-  // The bytes appended since the last call.
-  std::string Take();
+  // The bytes appended since the last call, good until the next one. The two buffers
+  // change places, so neither grows again from nothing at every answer.
+  std::string_view Take();
   // The sysop turned the local display off: the screen is still followed, not shown.
   void SetHidden(bool hidden) { hidden_ = hidden; }
   bool Hidden() const { return hidden_; }
 
  private:
-  std::string pending_;
+  std::string pending_, taken_;
   bool hidden_ = false;
 };
 

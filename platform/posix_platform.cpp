@@ -294,7 +294,7 @@ class PosixPlatform : public Platform {
   }
   // Once the answer has left: the caller's new bytes go to a viewer and are drawn here.
   void ShowCallerScreen() {
-    std::string bytes = CallerRipMirror().Take();
+    std::string_view bytes = CallerRipMirror().Take();
     console_.PublishCallerBytes(bytes);
     terminal_.FeedCallerScreen(bytes);
     terminal_.HidePicture(CallerRipMirror().Hidden());
