@@ -1,3 +1,4 @@
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,7 @@ namespace {
 // Code page 437 as the PC draws it, including the graphic glyphs of the control codes
 // (the text screen shows a glyph for every byte). NUL shows as a blank.
 // clang-format off
-constexpr std::string_view kPcGlyphs[256] = {
+constexpr std::string_view kPcGlyphText[256] = {
     // 0-7:  ☺☻♥♦♣♠•
     " ", "\xE2\x98\xBA", "\xE2\x98\xBB", "\xE2\x99\xA5",
     "\xE2\x99\xA6", "\xE2\x99\xA3", "\xE2\x99\xA0", "\xE2\x80\xA2",
@@ -91,8 +92,26 @@ constexpr std::string_view kPcGlyphs[256] = {
 };
 // clang-format on
 
+// The same glyphs held in place, at most three bytes each: a table of pointers would be
+// 256 relocations for the loader and a page written at every start.
+struct Glyph {
+  char bytes[3];
+  unsigned char size;
+};
+
+constexpr std::array<Glyph, 256> kPcGlyphs = [] {
+  std::array<Glyph, 256> glyphs{};
+  for (size_t c = 0; c < glyphs.size(); ++c) {
+    std::string_view text = kPcGlyphText[c];
+    if (text.empty() || text.size() > sizeof glyphs[c].bytes) throw "a glyph takes 1 to 3 bytes";
+    for (size_t i = 0; i < text.size(); ++i) glyphs[c].bytes[i] = text[i];
+    glyphs[c].size = static_cast<unsigned char>(text.size());
+  }
+  return glyphs;
+}();
+
 }  // namespace
 
 std::string_view PcCharacterUtf8(unsigned char c) {
-  return kPcGlyphs[c];
+  return {kPcGlyphs[c].bytes, kPcGlyphs[c].size};
 }
