@@ -59,7 +59,8 @@ void SendWhole(const std::vector<std::string>& lines) {
 // the caller's side of the page is the same bytes gathered, and goes as one piece.
 void SendPaged(const std::vector<std::string>& lines) {
   int page = 1;
-  std::string local, remote;  // kept from line to line, so a line allocates nothing
+  std::string local;   // kept from line to line, so a line allocates nothing
+  std::string remote;  // the page so far
   for (const std::string& line : lines) {
     if (LocalDisplayOn()) Os().Screen().SetColour(15, 0);
     local.assign(line).append("\r\n");
